@@ -1,0 +1,24 @@
+#include "platform/bitmap.h"
+
+#include "platform/bmpreader.h"
+#include "platform/filestream.h"
+
+namespace nuvrel {
+
+TColor TCanvas::Pixels(std::int32_t x, std::int32_t y) const {
+  if (x < 0 || y < 0 || x >= bitmap_.Width() || y >= bitmap_.Height()) return clWhite;
+  return bitmap_.Mask().IsBlack(x, y) ? clBlack : clWhite;
+}
+
+void TBitmap::LoadFromFile(const std::string& file_name) {
+  std::unique_ptr<FileBytes> bytes;
+  {
+    TFileStream stream(file_name, FileMode::kOpenRead);
+    bytes = stream.ReadAll();
+  }
+  LoadFromBytes(bytes->Bytes());
+}
+
+void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) { mask_ = ReadBmp(bytes); }
+
+}  // namespace nuvrel

@@ -1,0 +1,54 @@
+// The working bitmap of a press: loaded from a BMP file, read by the clue
+// generator. It keeps the picture as its black mask, which is all the clue
+// generator asks of it, so its canvas reports a black pixel as 0 (clBlack)
+// and every other pixel as clWhite.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/blackmask.h"
+
+namespace nuvrel {
+
+using TColor = std::uint32_t;
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clWhite = 0xFFFFFF;
+
+class TBitmap;
+
+class TCanvas {
+ public:
+  explicit TCanvas(const TBitmap& bitmap) : bitmap_(bitmap) {}
+  // The colour of the pixel at column x, row y counted from the top; clWhite
+  // outside the picture, as nothing there is black.
+  TColor Pixels(std::int32_t x, std::int32_t y) const;
+
+ private:
+  const TBitmap& bitmap_;
+};
+
+class TBitmap {
+ public:
+  TBitmap() : canvas_(*this) {}
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+
+  // Opens the file for reading, hands all its bytes to the BMP reader and
+  // closes it again, on success and on failure. Throws what the file stream
+  // and the reader throw; the bitmap keeps its old picture on failure.
+  void LoadFromFile(const std::string& file_name);
+  void LoadFromBytes(std::span<const std::uint8_t> bytes);
+
+  std::int32_t Width() const { return mask_.Width(); }
+  std::int32_t Height() const { return mask_.Height(); }
+  const TCanvas& Canvas() const { return canvas_; }
+  const BlackMask& Mask() const { return mask_; }
+
+ private:
+  BlackMask mask_;
+  TCanvas canvas_;
+};
+
+}  // namespace nuvrel

@@ -1,0 +1,45 @@
+// A loaded picture reduced to what the clue generator asks of it: which
+// pixels are black. One bit a pixel, rows top to bottom, each row a whole
+// number of 64-bit words. Pixel x of row y is bit (x % 64) of word x / 64 of
+// that row, so a scan from the left finds runs with count-trailing-zeros.
+// The bits past the width in a row's last word are always zero.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace nuvrel {
+
+class BlackMask {
+ public:
+  BlackMask() = default;
+  // Takes the memory for a picture of width x height, contents undefined.
+  // Throws EOutOfMemory when the memory cannot be had. The caller has already
+  // checked that the size is one the input can justify.
+  BlackMask(std::int32_t width, std::int32_t height);
+
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+  std::size_t WordsPerRow() const { return words_per_row_; }
+  std::uint64_t* Row(std::int32_t y) { return words_.get() + static_cast<std::size_t>(y) * words_per_row_; }
+  const std::uint64_t* Row(std::int32_t y) const {
+    return words_.get() + static_cast<std::size_t>(y) * words_per_row_;
+  }
+  bool IsBlack(std::int32_t x, std::int32_t y) const {
+    return (Row(y)[x >> 6] >> (x & 63)) & 1u;
+  }
+  // Bytes of memory a mask of this size takes, in 64 bits; the reader checks
+  // it against its limits before it asks for the memory.
+  static std::uint64_t BytesFor(std::int64_t width, std::int64_t height) {
+    return static_cast<std::uint64_t>((width + 63) / 64) * 8u * static_cast<std::uint64_t>(height);
+  }
+
+ private:
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  std::size_t words_per_row_ = 0;
+  std::unique_ptr<std::uint64_t[]> words_;
+};
+
+}  // namespace nuvrel

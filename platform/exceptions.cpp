@@ -1,0 +1,13 @@
+#include "platform/exceptions.h"
+
+namespace nuvrel {
+
+std::string ErrorBoxText(const std::string& message) {
+  std::string text = message;
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) {
+    text.push_back('.');
+  }
+  return text;
+}
+
+}  // namespace nuvrel

@@ -1,0 +1,53 @@
+// A file opened for the start command: the input picture for reading, the
+// clue file created or emptied for writing. Failures to open or create carry
+// the name expanded to a full path and the system's text for the error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace nuvrel {
+
+enum class FileMode {
+  kOpenRead,  // an existing file, for reading; others may read it meanwhile
+  kCreate,    // created, or emptied when it exists, for writing
+};
+
+// The bytes of a whole file, held for as long as this object lives.
+class FileBytes {
+ public:
+  virtual ~FileBytes() = default;
+  virtual std::span<const std::uint8_t> Bytes() const = 0;
+};
+
+class TFileStream {
+ public:
+  // Throws EFOpenError or EFCreateError, by mode.
+  TFileStream(const std::string& file_name, FileMode mode);
+  ~TFileStream();
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  // Reads the whole file from its first byte. Throws EReadError when the
+  // system fails to read it and EOutOfMemory when it cannot be held.
+  std::unique_ptr<FileBytes> ReadAll();
+  // Writes all of data with one call; throws EWriteError when the system
+  // writes fewer bytes.
+  void WriteBuffer(std::span<const char> data);
+
+ private:
+  int handle_;
+};
+
+// The name as the system would expand it to a full path: a relative name is
+// joined to the current folder, and "." and ".." are folded as text.
+std::string ExpandFileName(const std::string& file_name);
+
+// The system's text for an error code, with trailing spaces, control
+// characters and full stops removed.
+std::string SysErrorMessage(int error_code);
+
+}  // namespace nuvrel

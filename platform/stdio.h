@@ -1,0 +1,16 @@
+// The process's standard streams, for the command-line front end.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace nuvrel {
+
+// Writes all of data to standard output, bytes unchanged; throws EWriteError
+// when the system writes fewer bytes.
+void WriteStandardOutput(std::span<const char> data);
+// Writes text to standard error; failures are ignored, as there is nowhere
+// left to report them.
+void WriteStandardError(std::string_view text);
+
+}  // namespace nuvrel

@@ -1,0 +1,31 @@
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/exceptions.h"
+#include "platform/stdio.h"
+
+namespace nuvrel {
+
+namespace {
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size != 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+}  // namespace
+
+void WriteStandardOutput(std::span<const char> data) {
+  if (!WriteAll(STDOUT_FILENO, data.data(), data.size())) throw EWriteError(kStreamWriteError);
+}
+
+void WriteStandardError(std::string_view text) { WriteAll(STDERR_FILENO, text.data(), text.size()); }
+
+}  // namespace nuvrel

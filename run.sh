@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Set-up, build and start the program: installs what is missing, builds in
+# Release and starts the window.
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/setup.sh
+nuvrel_setup
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)"
+if [ -x build/nuvrel ]; then
+  exec build/nuvrel
+fi
+exec build/nuvrel-clues --help

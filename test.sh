@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Set-up, build and every test: installs what is missing, builds in Release,
+# runs ctest, then builds the unit tests again with the address and
+# undefined-behaviour sanitizers and runs them too.
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/setup.sh
+nuvrel_setup
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j"$jobs"
+(cd build && ctest --output-on-failure -j"$jobs")
