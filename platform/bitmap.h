@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/blackmask.h"
 
@@ -40,6 +41,8 @@ class TBitmap {
   // and the reader throw; the bitmap keeps its old picture on failure.
   void LoadFromFile(const std::string& file_name);
   void LoadFromBytes(std::span<const std::uint8_t> bytes);
+  // Replaces the picture with one already decoded.
+  void Assign(BlackMask mask) { mask_ = std::move(mask); }
 
   std::int32_t Width() const { return mask_.Width(); }
   std::int32_t Height() const { return mask_.Height(); }

@@ -1,0 +1,24 @@
+// Pictures written as text for the tests: one string a row, top row first,
+// '#' for a black pixel and any other character for a pixel that is not.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/blackmask.h"
+
+namespace nuvrel::test {
+
+using Grid = std::vector<std::string>;
+
+BlackMask MaskFromGrid(const Grid& grid);
+// A width for grids without rows, which cannot say it themselves.
+BlackMask MaskFromGrid(const Grid& grid, int width);
+
+// The clue text of a grid by the plain definition: every pixel of every
+// column, then of every row, one at a time. The reference that the fast
+// generator is checked against.
+std::string ReferenceClueText(const Grid& grid, int width);
+std::string ReferenceClueText(const BlackMask& mask);
+
+}  // namespace nuvrel::test
