@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include <vector>
+
 #include "clues/startcommand.h"
 #include "platform/exceptions.h"
 #include "platform/memo.h"
@@ -12,7 +14,7 @@ namespace {
 constexpr char kProgram[] = "nuvrel-clues";
 constexpr char kVersion[] = "nuvrel-clues 0.2\n";
 constexpr char kUsage[] =
-    "Usage: nuvrel-clues INPUT OUTPUT\n"
+    "Usage: nuvrel-clues [--] INPUT OUTPUT\n"
     "Reads the black-and-white BMP picture INPUT and writes the clues of its\n"
     "nonogram to OUTPUT, replacing any file of that name; OUTPUT - writes them\n"
     "to standard output. The clue file holds a line with the width and the\n"
@@ -27,28 +29,54 @@ constexpr char kUsage[] =
 }  // namespace
 
 int RunCluesCommand(std::span<const std::string> args) {
-  if (args.size() == 1 && args[0] == "--help") {
+  // Options come before "--"; after it every argument is a name, so that a
+  // picture called "-x" can still be named.
+  std::vector<std::string> names;
+  bool help = false;
+  bool version = false;
+  bool bad_option = false;
+  bool options_done = false;
+  for (const std::string& arg : args) {
+    if (options_done || arg == "-" || arg.empty() || arg[0] != '-') {
+      names.push_back(arg);
+    } else if (arg == "--") {
+      options_done = true;
+    } else if (arg == "--help") {
+      help = true;
+    } else if (arg == "--version") {
+      version = true;
+    } else {
+      bad_option = true;
+    }
+  }
+  if (help && !bad_option && names.empty()) {
     WriteStandardOutput(std::string_view(kUsage));
     return kExitSuccess;
   }
-  if (args.size() == 1 && args[0] == "--version") {
+  if (version && !help && !bad_option && names.empty()) {
     WriteStandardOutput(std::string_view(kVersion));
     return kExitSuccess;
   }
-  if (args.size() != 2) {
+  if (help || version || bad_option || names.size() != 2) {
     WriteStandardError(kUsage);
     return kExitUsage;
   }
+  const std::string& input = names[0];
+  const std::string& output = names[1];
   try {
-    if (args[1] == "-") {
-      WriteStandardOutput(LoadClueText(args[0]));
+    if (output == "-") {
+      WriteStandardOutput(LoadClueText(input));
     } else {
       TMemo memo;
-      RunStartCommand(args[0], args[1], memo);
+      RunStartCommand(input, output, memo);
     }
     return kExitSuccess;
   } catch (const Exception& e) {
-    WriteStandardError(std::string(kProgram) + ": " + ErrorBoxText(e.Message()) + "\n");
+    std::string line = kProgram;
+    line += ": ";
+    line += ErrorBoxText(e.Message());
+    line += '\n';
+    WriteStandardError(line);
     return kExitFailure;
   }
 }

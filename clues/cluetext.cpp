@@ -33,7 +33,8 @@ class TextBuffer {
       n /= 10;
     } while (n != 0);
     char* out = text_.data() + size_;
-    for (int i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
+    for (int i = 0; i < count; ++i)
+      out[i] = digits[count - 1 - i];
     out[count] = ' ';
     size_ += static_cast<std::size_t>(count) + 1;
   }
@@ -81,7 +82,8 @@ void ScanLine(const std::uint64_t* words, std::size_t length, TextBuffer& text) 
       clear = ~words[i];
     }
     const std::size_t end =
-        i >= count ? length : std::min(length, i * 64 + static_cast<std::size_t>(std::countr_zero(clear)));
+        i >= count ? length
+                   : std::min(length, i * 64 + static_cast<std::size_t>(std::countr_zero(clear)));
     text.Reserve(11);
     text.PutRun(static_cast<std::uint32_t>(end - start));
     if (end >= length) {
@@ -118,10 +120,13 @@ void BuildColumns(const BlackMask& mask, TextBuffer& text) {
     for (std::size_t rb = 0; rb < row_blocks; ++rb) {
       const std::size_t y0 = rb * 64;
       const std::size_t rows = std::min<std::size_t>(64, static_cast<std::size_t>(height) - y0);
-      for (std::size_t r = 0; r < rows; ++r) block[r] = mask.Row(static_cast<std::int32_t>(y0 + r))[strip];
-      for (std::size_t r = rows; r < 64; ++r) block[r] = 0;
+      for (std::size_t r = 0; r < rows; ++r)
+        block[r] = mask.Row(static_cast<std::int32_t>(y0 + r))[strip];
+      for (std::size_t r = rows; r < 64; ++r)
+        block[r] = 0;
       Transpose64(block);
-      for (std::size_t c = 0; c < 64; ++c) columns[c * row_blocks + rb] = block[c];
+      for (std::size_t c = 0; c < 64; ++c)
+        columns[c * row_blocks + rb] = block[c];
     }
     const std::size_t strip_width =
         std::min<std::size_t>(64, static_cast<std::size_t>(width) - strip * 64);
@@ -137,7 +142,8 @@ std::string BuildClueText(const TBitmap& bitmap) {
   const BlackMask& mask = bitmap.Mask();
   try {
     TextBuffer text;
-    text.Reserve(24 + 2 * (static_cast<std::size_t>(mask.Width()) + static_cast<std::size_t>(mask.Height())));
+    text.Reserve(24 + 2 * (static_cast<std::size_t>(mask.Width()) +
+                           static_cast<std::size_t>(mask.Height())));
     text.PutDecimal(static_cast<std::uint32_t>(mask.Width()));
     text.Put(' ');
     text.PutDecimal(static_cast<std::uint32_t>(mask.Height()));

@@ -19,6 +19,8 @@ void TBitmap::LoadFromFile(const std::string& file_name) {
   LoadFromBytes(bytes->Bytes());
 }
 
-void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) { mask_ = ReadBmp(bytes); }
+void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) {
+  mask_ = ReadBmp(bytes);
+}
 
 }  // namespace nuvrel

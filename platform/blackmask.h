@@ -22,13 +22,13 @@ class BlackMask {
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
   std::size_t WordsPerRow() const { return words_per_row_; }
-  std::uint64_t* Row(std::int32_t y) { return words_.get() + static_cast<std::size_t>(y) * words_per_row_; }
+  std::uint64_t* Row(std::int32_t y) {
+    return words_.get() + static_cast<std::size_t>(y) * words_per_row_;
+  }
   const std::uint64_t* Row(std::int32_t y) const {
     return words_.get() + static_cast<std::size_t>(y) * words_per_row_;
   }
-  bool IsBlack(std::int32_t x, std::int32_t y) const {
-    return (Row(y)[x >> 6] >> (x & 63)) & 1u;
-  }
+  bool IsBlack(std::int32_t x, std::int32_t y) const { return (Row(y)[x >> 6] >> (x & 63)) & 1u; }
   // Bytes of memory a mask of this size takes, in 64 bits; the reader checks
   // it against its limits before it asks for the memory.
   static std::uint64_t BytesFor(std::int64_t width, std::int64_t height) {

@@ -86,7 +86,9 @@ TFileStream::TFileStream(const std::string& file_name, FileMode mode) {
   handle_ = result;
 }
 
-TFileStream::~TFileStream() { ::close(handle_); }
+TFileStream::~TFileStream() {
+  ::close(handle_);
+}
 
 std::unique_ptr<FileBytes> TFileStream::ReadAll() {
   struct stat info;
@@ -163,9 +165,12 @@ std::string ExpandFileName(const std::string& file_name) {
     start = end + 1;
   }
   std::string folded;
-  for (const std::string& part : parts) folded += "/" + part;
-  if (folded.empty()) folded = "/";
-  else if (path.back() == '/') folded.push_back('/');
+  for (const std::string& part : parts)
+    folded += "/" + part;
+  if (folded.empty())
+    folded = "/";
+  else if (!file_name.empty() && file_name.back() == '/')
+    folded.push_back('/');
   return folded;
 }
 

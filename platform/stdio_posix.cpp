@@ -26,6 +26,8 @@ void WriteStandardOutput(std::span<const char> data) {
   if (!WriteAll(STDOUT_FILENO, data.data(), data.size())) throw EWriteError(kStreamWriteError);
 }
 
-void WriteStandardError(std::string_view text) { WriteAll(STDERR_FILENO, text.data(), text.size()); }
+void WriteStandardError(std::string_view text) {
+  WriteAll(STDERR_FILENO, text.data(), text.size());
+}
 
 }  // namespace nuvrel

@@ -47,18 +47,22 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"OneBlackPixel", {"#"}, 1, "1 1\r\n1 \r\n1 \r\n"},
         FormatCase{"OneWhitePixel", {"."}, 1, "1 1\r\n\r\n\r\n"},
         FormatCase{"NoBlackGivesEmptyLines", {"...", "..."}, 3, "3 2\r\n\r\n\r\n\r\n\r\n\r\n"},
-        FormatCase{"AllBlackGivesLineLengths", {"###", "###"}, 3,
-                   "3 2\r\n2 \r\n2 \r\n2 \r\n3 \r\n3 \r\n"},
-        FormatCase{"AlternatingGivesRunsOfOne", {"#.#."}, 4,
-                   "4 1\r\n1 \r\n\r\n1 \r\n\r\n1 1 \r\n"},
-        FormatCase{"RunsTouchingBothEnds", {"##.##"}, 5,
-                   "5 1\r\n1 \r\n1 \r\n\r\n1 \r\n1 \r\n2 2 \r\n"},
-        FormatCase{"MultiDigitRuns", {std::string(12, '#') + "." + std::string(100, '#')}, 113,
-                   "113 1\r\n" + [] {
-                     std::string s;
-                     for (int x = 0; x < 113; ++x) s += x == 12 ? "\r\n" : "1 \r\n";
-                     return s;
-                   }() + "12 100 \r\n"}),
+        FormatCase{
+            "AllBlackGivesLineLengths", {"###", "###"}, 3, "3 2\r\n2 \r\n2 \r\n2 \r\n3 \r\n3 \r\n"},
+        FormatCase{"AlternatingGivesRunsOfOne", {"#.#."}, 4, "4 1\r\n1 \r\n\r\n1 \r\n\r\n1 1 \r\n"},
+        FormatCase{
+            "RunsTouchingBothEnds", {"##.##"}, 5, "5 1\r\n1 \r\n1 \r\n\r\n1 \r\n1 \r\n2 2 \r\n"},
+        FormatCase{"MultiDigitRuns",
+                   {std::string(12, '#') + "." + std::string(100, '#')},
+                   113,
+                   "113 1\r\n" +
+                       [] {
+                         std::string s;
+                         for (int x = 0; x < 113; ++x)
+                           s += x == 12 ? "\r\n" : "1 \r\n";
+                         return s;
+                       }() +
+                       "12 100 \r\n"}),
     [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 // Runs that cross the 64-pixel words of the mask, in both directions, and

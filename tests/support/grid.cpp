@@ -38,8 +38,10 @@ std::string Reference(int width, int height, IsBlack is_black) {
     if (run > 0) text += std::to_string(run) + " ";
     text += "\r\n";
   };
-  for (int x = 0; x < width; ++x) scan(height, [&](int y) { return is_black(x, y); });
-  for (int y = 0; y < height; ++y) scan(width, [&](int x) { return is_black(x, y); });
+  for (int x = 0; x < width; ++x)
+    scan(height, [&](int y) { return is_black(x, y); });
+  for (int y = 0; y < height; ++y)
+    scan(width, [&](int x) { return is_black(x, y); });
   return text;
 }
 
@@ -51,8 +53,7 @@ std::string ReferenceClueText(const Grid& grid, int width) {
 }
 
 std::string ReferenceClueText(const BlackMask& mask) {
-  return Reference(mask.Width(), mask.Height(),
-                   [&](int x, int y) { return mask.IsBlack(x, y); });
+  return Reference(mask.Width(), mask.Height(), [&](int x, int y) { return mask.IsBlack(x, y); });
 }
 
 }  // namespace nuvrel::test
