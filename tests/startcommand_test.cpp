@@ -111,7 +111,9 @@ TEST_P(StartCommandFailure, FailsWithItsMessageAndKeepsTheClueFile) {
     EXPECT_EQ(e.Message(), Expand(c.message, cwd()));
   }
   EXPECT_EQ(memo_.Text(), c.memo_changed ? kExampleClues : "Memo1");
-  if (had_output) EXPECT_EQ(ReadFile(output), before);
+  if (had_output) {
+    EXPECT_EQ(ReadFile(output), before);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
