@@ -1,12 +1,324 @@
 #include "platform/bmpreader.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "platform/bmprle.h"
 #include "platform/exceptions.h"
 
-namespace nuvrel {
+// The BMP files this reader takes. All numbers are little-endian.
+//
+// File header, 14 bytes:
+//    0  "BM"
+//    2  u32 file size (not used: writers get it wrong)
+//    6  two u16, reserved
+//   10  u32 offset of the pixel data from the start of the file
+// Bitmap header, its size first:
+//   14  u32 header size: 12 (core header) or 40 and more (information header)
+//   Core header (12 bytes):
+//   18  u16 width, u16 height (rows bottom-up), u16 planes, u16 bits a pixel
+//       The colour table follows: 3-byte entries (blue, green, red), running
+//       up to the pixel data (at most 2^bits entries are used).
+//   Information header (40 bytes and more; a larger one has fields this
+//   reader skips: the 52-byte and larger ones hold the bit-field masks at 54):
+//   18  i32 width, i32 height (negative: rows top-down)
+//   26  u16 planes, u16 bits a pixel, u32 compression (0 none, 1 RLE8, 2 RLE4,
+//       3 bit-field masks), u32 image size (not used), two i32 densities
+//       (not used), u32 colours used (0: 2^bits for 1, 4 and 8 bits),
+//       u32 colours important (not used)
+//   With a header of fewer than 52 bytes and bit-field masks, the three u32
+//   masks (red, green, blue) follow the header. Then the colour table:
+//   `colours used` 4-byte entries (blue, green, red, reserved).
+// Pixel data, at the offset: rows of pixels left to right, each padded to a
+// multiple of 4 bytes, the bottom row first unless the height is negative;
+// or run-length data (bmprle.cpp).
+//
+// A pixel is black when its red, green and blue are all zero: the colour
+// table entry it selects for 1, 4 and 8 bits; for 16 and 32 bits, when all
+// bits of the red, green and blue masks are zero in it (default masks 5-5-5
+// for 16 bits, the low three bytes for 32 bits); for 24 bits, when its three
+// bytes are zero.
+//
+// Choices where files go beyond the format:
+// - A colour index past the end of the colour table is black, as the widely
+//   trusted decoders take it: nothing gives the pixel a colour.
+// - A height of 0 is not a valid picture: the system cannot make a bitmap
+//   without rows, so it fails like a width of 0. An empty file is the only
+//   picture of 0 x 0. A height of -2^31 has no row count and fails the same.
+// - Only the pixel data of an uncompressed picture must be whole; run-length
+//   data may end anywhere, and what it has not painted by then stays black.
+// - Run-length pictures may be stored top-down as well; a negative height
+//   means the first line of the data is the top row.
 
-BlackMask ReadBmp(std::span<const std::uint8_t> bytes, const BmpLimits&) {
-  if (bytes.empty()) return BlackMask(0, 0);
+namespace nuvrel {
+namespace {
+
+using bmp::BlackTable;
+
+constexpr std::uint64_t kFileHeaderSize = 14;
+constexpr std::uint32_t kCoreHeaderSize = 12;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kMasksInHeaderSize = 52;
+
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
+constexpr std::uint32_t kBiBitfields = 3;
+
+[[noreturn]] void Truncated() {
+  throw EReadError(kStreamReadError);
+}
+[[noreturn]] void Invalid() {
   throw EInvalidGraphic(kInvalidBitmap);
+}
+
+std::uint16_t U16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+std::uint32_t U32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::int32_t I32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(U32(p));
+}
+
+struct Header {
+  std::int32_t width = 0;
+  std::int32_t height = 0;  // rows, always positive once checked
+  bool top_down = false;
+  int bits = 0;
+  std::uint32_t compression = kBiRgb;
+  // Red, green and blue masks together: for 16 and 32 bits a pixel is black
+  // when none of these bits is set.
+  std::uint32_t colour_bits = 0;
+  BlackTable black{};
+};
+
+bool KnownBits(int bits) {
+  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// Fills the black table from `entries` colour table entries of `entry_size`
+// bytes each (blue, green, red first). Indices past the table stay black.
+void ReadColourTable(const std::uint8_t* table, std::uint64_t entries, int entry_size,
+                     BlackTable& black) {
+  black.fill(1);
+  const std::uint64_t used = std::min<std::uint64_t>(entries, black.size());
+  for (std::uint64_t i = 0; i < used; ++i) {
+    const std::uint8_t* e = table + i * entry_size;
+    black[i] = (e[0] | e[1] | e[2]) == 0;
+  }
+}
+
+// Reads and checks everything before the pixel data. Returns the offset of
+// the pixel data, which is inside the file only for uncompressed pictures.
+std::uint64_t ReadHeaders(std::span<const std::uint8_t> bytes, Header& h) {
+  const std::uint8_t* p = bytes.data();
+  const std::uint64_t size = bytes.size();
+  if (size < kFileHeaderSize) Truncated();
+  if (p[0] != 'B' || p[1] != 'M') Invalid();
+  const std::uint64_t pixel_offset = U32(p + 10);
+
+  if (size < kFileHeaderSize + 4) Truncated();
+  const std::uint32_t header_size = U32(p + 14);
+  if (header_size != kCoreHeaderSize && header_size < kInfoHeaderSize) Invalid();
+  std::uint64_t headers_end = kFileHeaderSize + header_size;
+  if (size < headers_end) Truncated();
+
+  const bool core = header_size == kCoreHeaderSize;
+  std::int64_t height = 0;
+  int planes = 0;
+  std::uint32_t colours_used = 0;
+  if (core) {
+    h.width = U16(p + 18);
+    height = U16(p + 20);
+    planes = U16(p + 22);
+    h.bits = U16(p + 24);
+  } else {
+    h.width = I32(p + 18);
+    height = I32(p + 22);
+    planes = U16(p + 26);
+    h.bits = U16(p + 28);
+    h.compression = U32(p + 30);
+    colours_used = U32(p + 46);
+  }
+
+  if (planes != 1) Invalid();
+  if (!KnownBits(h.bits)) Invalid();
+  switch (h.compression) {
+    case kBiRgb:
+      break;
+    case kBiRle8:
+      if (h.bits != 8) Invalid();
+      break;
+    case kBiRle4:
+      if (h.bits != 4) Invalid();
+      break;
+    case kBiBitfields:
+      if (h.bits != 16 && h.bits != 32) Invalid();
+      break;
+    default:
+      Invalid();
+  }
+  if (h.width <= 0) Invalid();
+  if (height == 0 || height == std::numeric_limits<std::int32_t>::min()) Invalid();
+  h.top_down = height < 0;
+  h.height = static_cast<std::int32_t>(height < 0 ? -height : height);
+
+  if (h.compression == kBiBitfields) {
+    const std::uint8_t* masks = p + kFileHeaderSize + kInfoHeaderSize;
+    if (header_size < kMasksInHeaderSize) {
+      headers_end += 12;
+      if (size < headers_end) Truncated();
+      masks = p + kFileHeaderSize + header_size;
+    }
+    h.colour_bits = U32(masks) | U32(masks + 4) | U32(masks + 8);
+  } else if (h.bits == 16) {
+    h.colour_bits = 0x7FFF;
+  } else {
+    h.colour_bits = 0xFFFFFF;
+  }
+
+  if (pixel_offset < headers_end) Invalid();
+
+  // The colour table. Declared entries must all be in the file, used or not.
+  std::uint64_t entries = 0;
+  int entry_size = 4;
+  if (core) {
+    entry_size = 3;
+    if (h.bits <= 8) {
+      entries = std::min<std::uint64_t>(std::uint64_t{1} << h.bits,
+                                        (pixel_offset - headers_end) / entry_size);
+    }
+  } else {
+    entries = colours_used;
+    if (entries == 0 && h.bits <= 8) entries = std::uint64_t{1} << h.bits;
+  }
+  if (entries > (size - headers_end) / entry_size) Truncated();
+  if (h.bits <= 8) ReadColourTable(p + headers_end, entries, entry_size, h.black);
+  return pixel_offset;
+}
+
+// ---- Uncompressed rows, decoded straight into mask words ----
+
+// Indexed pixels: `byte_bits` maps a source byte to the mask bits of the
+// 8 / kBits pixels it holds, the leftmost pixel in the lowest bit.
+template <int kBits>
+void IndexedRow(const std::uint8_t* src, std::int32_t width,
+                const std::array<std::uint8_t, 256>& byte_bits, std::uint64_t* dst) {
+  constexpr int kPixelsPerByte = 8 / kBits;
+  constexpr int kBytesPerWord = 64 / kPixelsPerByte;
+  const std::int32_t full_words = width / 64;
+  for (std::int32_t w = 0; w < full_words; ++w) {
+    std::uint64_t word = 0;
+    for (int i = 0; i < kBytesPerWord; ++i)
+      word |= static_cast<std::uint64_t>(byte_bits[src[i]]) << (i * kPixelsPerByte);
+    dst[w] = word;
+    src += kBytesPerWord;
+  }
+  const int rest = width % 64;
+  if (rest == 0) return;
+  const int bytes = (rest * kBits + 7) / 8;
+  std::uint64_t word = 0;
+  for (int i = 0; i < bytes; ++i)
+    word |= static_cast<std::uint64_t>(byte_bits[src[i]]) << (i * kPixelsPerByte);
+  dst[full_words] = word & ((std::uint64_t{1} << rest) - 1);
+}
+
+template <int kBytes>
+std::uint32_t LoadPixel(const std::uint8_t* p) {
+  if constexpr (kBytes == 2) return U16(p);
+  if constexpr (kBytes == 3) return p[0] | p[1] << 8 | static_cast<std::uint32_t>(p[2]) << 16;
+  if constexpr (kBytes == 4) return U32(p);
+}
+
+// Direct-colour pixels: black when no bit of `colour_bits` is set.
+template <int kBytes>
+void DirectRow(const std::uint8_t* src, std::int32_t width, std::uint32_t colour_bits,
+               std::uint64_t* dst) {
+  const std::int32_t words = (width + 63) / 64;
+  std::int32_t left = width;
+  for (std::int32_t w = 0; w < words; ++w) {
+    const int n = std::min(left, 64);
+    std::uint64_t word = 0;
+    for (int i = 0; i < n; ++i) {
+      word |= static_cast<std::uint64_t>((LoadPixel<kBytes>(src) & colour_bits) == 0) << i;
+      src += kBytes;
+    }
+    dst[w] = word;
+    left -= n;
+  }
+}
+
+void DecodeRows(const std::uint8_t* data, std::uint64_t stride, const Header& h, BlackMask& mask) {
+  std::array<std::uint8_t, 256> byte_bits{};
+  if (h.bits <= 8) {
+    const int per_byte = 8 / h.bits;
+    const unsigned index_mask = (1u << h.bits) - 1;
+    for (unsigned b = 0; b < 256; ++b) {
+      unsigned bits = 0;
+      for (int k = 0; k < per_byte; ++k)
+        bits |= static_cast<unsigned>(h.black[(b >> (8 - h.bits * (k + 1))) & index_mask]) << k;
+      byte_bits[b] = static_cast<std::uint8_t>(bits);
+    }
+  }
+  for (std::int32_t r = 0; r < h.height; ++r) {
+    const std::uint8_t* src = data + static_cast<std::uint64_t>(r) * stride;
+    std::uint64_t* dst = mask.Row(h.top_down ? r : h.height - 1 - r);
+    switch (h.bits) {
+      case 1:
+        IndexedRow<1>(src, h.width, byte_bits, dst);
+        break;
+      case 4:
+        IndexedRow<4>(src, h.width, byte_bits, dst);
+        break;
+      case 8:
+        IndexedRow<8>(src, h.width, byte_bits, dst);
+        break;
+      case 16:
+        DirectRow<2>(src, h.width, h.colour_bits, dst);
+        break;
+      case 24:
+        DirectRow<3>(src, h.width, h.colour_bits, dst);
+        break;
+      case 32:
+        DirectRow<4>(src, h.width, h.colour_bits, dst);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+BlackMask ReadBmp(std::span<const std::uint8_t> bytes, const BmpLimits& limits) {
+  if (bytes.empty()) return BlackMask(0, 0);
+  Header h;
+  const std::uint64_t pixel_offset = ReadHeaders(bytes, h);
+  const std::uint64_t size = bytes.size();
+  if (pixel_offset > size) Truncated();
+  const std::uint64_t available = size - pixel_offset;
+
+  if (h.compression == kBiRle8 || h.compression == kBiRle4) {
+    // The picture may be far larger than its data: its memory is bounded by
+    // the limit, not by the file.
+    if (BlackMask::BytesFor(h.width, h.height) > limits.max_rle_mask_bytes) {
+      throw EOutOfMemory(kOutOfMemory);
+    }
+    BlackMask mask(h.width, h.height);
+    bmp::DecodeRle(bytes.subspan(pixel_offset), h.bits, h.black, h.top_down, mask);
+    return mask;
+  }
+
+  // Width * bits fits easily in 64 bits; the total is checked by division
+  // so that it cannot overflow.
+  const std::uint64_t stride =
+      (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bits) + 31) / 32 * 4;
+  if (static_cast<std::uint64_t>(h.height) > available / stride) Truncated();
+  BlackMask mask(h.width, h.height);
+  DecodeRows(bytes.data() + pixel_offset, stride, h, mask);
+  return mask;
 }
 
 }  // namespace nuvrel
