@@ -1,10 +1,15 @@
 #include "clues/cluetext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <new>
-#include <vector>
+#include <system_error>
+#include <thread>
 
 #include "platform/exceptions.h"
 
@@ -12,150 +17,334 @@ namespace nuvrel {
 
 namespace {
 
-// The text under construction: a byte buffer grown in large steps, written
-// through a raw pointer so that a number costs a few stores.
-class TextBuffer {
- public:
-  // Room for at least `more` bytes past the end.
-  void Reserve(std::size_t more) {
-    if (capacity_ - size_ >= more) return;
-    std::size_t wanted = std::max(capacity_ * 2, size_ + more);
-    text_.resize(wanted);
-    capacity_ = wanted;
-  }
-  void Put(char c) { text_[size_++] = c; }
-  // Writes n (at least 1) in decimal and one space; needs 11 bytes of room.
-  void PutRun(std::uint32_t n) {
-    char digits[10];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n != 0);
-    char* out = text_.data() + size_;
-    for (int i = 0; i < count; ++i)
-      out[i] = digits[count - 1 - i];
-    out[count] = ' ';
-    size_ += static_cast<std::size_t>(count) + 1;
-  }
-  void PutLineEnd() {
-    text_[size_++] = '\r';
-    text_[size_++] = '\n';
-  }
-  void PutDecimal(std::uint32_t n) {
-    PutRun(n);
-    --size_;  // the header line has no space after its numbers
-  }
-  std::string Take() {
-    text_.resize(size_);
-    return std::move(text_);
-  }
+// ---- Numbers ---------------------------------------------------------------
 
- private:
-  std::string text_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+// The text of every run length below 100 with its space, padded to four bytes
+// so that it goes out in one store; most runs in real pictures are this short.
+struct SmallRuns {
+  char text[100][4];
 };
 
-// Writes the runs of a line of `length` bits held in `words` (bit i of the
-// line is bit i % 64 of word i / 64; bits past the length are zero) and the
-// line end.
-void ScanLine(const std::uint64_t* words, std::size_t length, TextBuffer& text) {
-  const std::size_t count = (length + 63) / 64;
-  std::size_t i = 0;
-  std::uint64_t w = count != 0 ? words[0] : 0;
-  for (;;) {
-    // Find the next black pixel.
-    while (w == 0) {
-      if (++i >= count) {
-        text.Reserve(2);
-        text.PutLineEnd();
-        return;
-      }
-      w = words[i];
+constexpr SmallRuns MakeSmallRuns() {
+  SmallRuns runs{};
+  for (int n = 0; n < 100; ++n) {
+    if (n < 10) {
+      runs.text[n][0] = static_cast<char>('0' + n);
+      runs.text[n][1] = ' ';
+    } else {
+      runs.text[n][0] = static_cast<char>('0' + n / 10);
+      runs.text[n][1] = static_cast<char>('0' + n % 10);
+      runs.text[n][2] = ' ';
     }
-    const std::size_t start = i * 64 + static_cast<std::size_t>(std::countr_zero(w));
-    // Find the first pixel after it that is not black.
-    std::uint64_t clear = ~w & (~std::uint64_t{0} << (start & 63));
-    while (clear == 0) {
-      if (++i >= count) break;
-      clear = ~words[i];
-    }
-    const std::size_t end =
-        i >= count ? length
-                   : std::min(length, i * 64 + static_cast<std::size_t>(std::countr_zero(clear)));
-    text.Reserve(11);
-    text.PutRun(static_cast<std::uint32_t>(end - start));
-    if (end >= length) {
-      text.Reserve(2);
-      text.PutLineEnd();
-      return;
-    }
-    // Continue with the bits from `end` on.
-    w = words[i] & (~std::uint64_t{0} << (end & 63));
   }
+  return runs;
+}
+
+constexpr SmallRuns kSmallRuns = MakeSmallRuns();
+
+constexpr char kDigitPairs[] =
+    "0001020304050607080910111213141516171819"
+    "2021222324252627282930313233343536373839"
+    "4041424344454647484950515253545556575859"
+    "6061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes n in decimal, two digits at a time from the right; returns the end.
+char* PutNumber(char* out, std::uint64_t n) {
+  int digits = 1;
+  for (std::uint64_t rest = n; rest >= 10; rest /= 10)
+    ++digits;
+  char* end = out + digits;
+  char* p = end;
+  while (n >= 100) {
+    const auto pair = static_cast<unsigned>(n % 100);
+    n /= 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * pair, 2);
+  }
+  if (n >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * n, 2);
+  } else {
+    *--p = static_cast<char>('0' + n);
+  }
+  return end;
+}
+
+// Writes a run length (at least 1) and its space; may store up to 4 bytes
+// past what it keeps for lengths below 100.
+inline char* PutRun(char* out, std::uint64_t n) {
+  if (n < 100) [[likely]] {
+    std::memcpy(out, kSmallRuns.text[n], 4);
+    return out + 2 + (n >= 10);
+  }
+  out = PutNumber(out, n);
+  *out = ' ';
+  return out + 1;
+}
+
+// A line of L pixels writes at most L + 3 bytes: a run of k pixels takes
+// k + 1 bytes at most (its digits never outnumber its pixels), the runs and
+// the gaps between them add up to at most L + 1, and CR LF makes two more.
+// PutRun's wide stores need a few bytes beyond.
+inline std::size_t RoomForLine(std::uint64_t length) {
+  return static_cast<std::size_t>(length) + 8;
+}
+
+// ---- Lines -------------------------------------------------------------------
+
+// Writes the runs of a line of `length` pixels held in `count` words (pixel
+// i is bit i % 64 of word i / 64; bits past the length are zero) and the line
+// end. Works on the transitions of each word: a run starts where a black
+// pixel follows one that is not, and ends where a pixel that is not black
+// follows a black one; starts and ends alternate, so each end pairs with the
+// start before it.
+char* ScanLine(const std::uint64_t* words, std::size_t count, std::uint64_t length, char* out) {
+  constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+  std::uint64_t carry = 0;  // 1 when the pixel before this word is black
+  std::uint64_t start = 0;  // where the open run began, while carry is 1
+  std::uint64_t base = 0;
+  for (std::size_t i = 0; i < count; ++i, base += 64) {
+    const std::uint64_t w = words[i];
+    const std::uint64_t before = (w << 1) | carry;  // bit k: pixel k - 1 is black
+    std::uint64_t starts = w & ~before;
+    std::uint64_t ends = ~w & before;
+    // Without an open run the first start opens one. When there is no start
+    // left the value is never used: kTop only spares the zero test.
+    if (carry == 0) {
+      start = base + static_cast<std::uint64_t>(std::countr_zero(starts | kTop));
+      starts &= starts - 1;
+    }
+    while (ends != 0) {
+      out = PutRun(out, base + static_cast<std::uint64_t>(std::countr_zero(ends)) - start);
+      ends &= ends - 1;
+      start = base + static_cast<std::uint64_t>(std::countr_zero(starts | kTop));
+      starts &= starts - 1;
+    }
+    carry = w >> 63;
+  }
+  // A run still open reaches the end of a line that fills its last word.
+  if (carry != 0) out = PutRun(out, length - start);
+  out[0] = '\r';
+  out[1] = '\n';
+  return out + 2;
 }
 
 // Transposes a 64 x 64 bit block in place: bit j of word i moves to bit i of
-// word j.
-void Transpose64(std::uint64_t block[64]) {
-  std::uint64_t mask = 0x00000000FFFFFFFFull;
-  for (int width = 32; width != 0; width >>= 1, mask ^= mask << width) {
-    for (int k = 0; k < 64; k = ((k | width) + 1) & ~width) {
-      const std::uint64_t t = ((block[k] >> width) ^ block[k | width]) & mask;
-      block[k] ^= t << width;
-      block[k | width] ^= t;
+// word j. Six rounds, each swapping the off-diagonal quarters of blocks half
+// the size of the last.
+template <int kWidth, std::uint64_t kMask>
+inline void TransposeRound(std::uint64_t block[64]) {
+  for (int k = 0; k < 64; k += 2 * kWidth) {
+    for (int j = k; j < k + kWidth; ++j) {
+      const std::uint64_t t = ((block[j] >> kWidth) ^ block[j + kWidth]) & kMask;
+      block[j] ^= t << kWidth;
+      block[j + kWidth] ^= t;
     }
   }
 }
 
-void BuildColumns(const BlackMask& mask, TextBuffer& text) {
-  const std::int32_t width = mask.Width();
-  const std::int32_t height = mask.Height();
-  const std::size_t row_blocks = (static_cast<std::size_t>(height) + 63) / 64;
-  // The columns of one 64-column strip, each as a line of `height` bits.
-  std::vector<std::uint64_t> columns(64 * row_blocks);
-  std::uint64_t block[64];
-  for (std::size_t strip = 0; strip < mask.WordsPerRow(); ++strip) {
-    for (std::size_t rb = 0; rb < row_blocks; ++rb) {
-      const std::size_t y0 = rb * 64;
-      const std::size_t rows = std::min<std::size_t>(64, static_cast<std::size_t>(height) - y0);
-      for (std::size_t r = 0; r < rows; ++r)
-        block[r] = mask.Row(static_cast<std::int32_t>(y0 + r))[strip];
+void Transpose64(std::uint64_t block[64]) {
+  TransposeRound<32, 0x00000000FFFFFFFFull>(block);
+  TransposeRound<16, 0x0000FFFF0000FFFFull>(block);
+  TransposeRound<8, 0x00FF00FF00FF00FFull>(block);
+  TransposeRound<4, 0x0F0F0F0F0F0F0F0Full>(block);
+  TransposeRound<2, 0x3333333333333333ull>(block);
+  TransposeRound<1, 0x5555555555555555ull>(block);
+}
+
+// ---- Passes ------------------------------------------------------------------
+
+// The columns of one 64-column strip at a time, each turned into a line of
+// `height` bits by transposing the strip's 64 x 64 blocks: one buffer of
+// 64 x height bits a thread, reused for every strip.
+class ColumnScanner {
+ public:
+  explicit ColumnScanner(const BlackMask& mask)
+      : mask_(mask), row_blocks_((static_cast<std::size_t>(mask.Height()) + 63) / 64) {}
+
+  void Scan(std::size_t strip, TextBuffer& text) {
+    if (!columns_) columns_.reset(new std::uint64_t[64 * row_blocks_]);
+    const auto height = static_cast<std::size_t>(mask_.Height());
+    const std::size_t stride = mask_.WordsPerRow();
+    const std::uint64_t* source = height != 0 ? mask_.Row(0) + strip : nullptr;
+    std::uint64_t block[64];
+    for (std::size_t rb = 0; rb < row_blocks_; ++rb) {
+      const std::size_t rows = std::min<std::size_t>(64, height - rb * 64);
+      std::uint64_t any = 0;
+      for (std::size_t r = 0; r < rows; ++r, source += stride) {
+        block[r] = *source;
+        any |= block[r];
+      }
+      // An empty block, common in drawings, needs no transposing.
+      if (any == 0) {
+        for (std::size_t c = 0; c < 64; ++c)
+          columns_[c * row_blocks_ + rb] = 0;
+        continue;
+      }
       for (std::size_t r = rows; r < 64; ++r)
         block[r] = 0;
       Transpose64(block);
       for (std::size_t c = 0; c < 64; ++c)
-        columns[c * row_blocks + rb] = block[c];
+        columns_[c * row_blocks_ + rb] = block[c];
     }
     const std::size_t strip_width =
-        std::min<std::size_t>(64, static_cast<std::size_t>(width) - strip * 64);
+        std::min<std::size_t>(64, static_cast<std::size_t>(mask_.Width()) - strip * 64);
     for (std::size_t c = 0; c < strip_width; ++c) {
-      ScanLine(columns.data() + c * row_blocks, static_cast<std::size_t>(height), text);
+      char* out = text.Room(RoomForLine(height));
+      out = ScanLine(columns_.get() + c * row_blocks_, row_blocks_, height, out);
+      text.SetEnd(out);
     }
+  }
+
+ private:
+  const BlackMask& mask_;
+  std::size_t row_blocks_;
+  std::unique_ptr<std::uint64_t[]> columns_;
+};
+
+void ScanRows(const BlackMask& mask, std::int32_t first, std::int32_t last, TextBuffer& text) {
+  const auto width = static_cast<std::size_t>(mask.Width());
+  for (std::int32_t y = first; y < last; ++y) {
+    char* out = text.Room(RoomForLine(width));
+    out = ScanLine(mask.Row(y), mask.WordsPerRow(), width, out);
+    text.SetEnd(out);
   }
 }
 
+// ---- Pieces ------------------------------------------------------------------
+
+// One piece of the text: the header and a range of column strips, a range
+// of column strips, or a range of rows.
+struct Piece {
+  bool header = false;
+  bool rows = false;
+  std::size_t first = 0;  // strips or rows
+  std::size_t last = 0;
+  std::size_t estimate = 0;  // bytes it can take at most
+};
+
+constexpr std::size_t kHeaderRoom = 32;
+
+std::vector<Piece> PlanPieces(const BlackMask& mask, std::size_t column_pieces,
+                              std::size_t row_pieces) {
+  const auto width = static_cast<std::size_t>(mask.Width());
+  const auto height = static_cast<std::size_t>(mask.Height());
+  const std::size_t strips = mask.WordsPerRow();
+  std::vector<Piece> pieces;
+  // The first piece always carries the header, even with no columns.
+  const std::size_t strips_each = std::max<std::size_t>(
+      1, (strips + column_pieces - 1) / std::max<std::size_t>(1, column_pieces));
+  std::size_t s = 0;
+  do {
+    Piece piece;
+    piece.header = pieces.empty();
+    piece.first = s;
+    piece.last = std::min(strips, s + strips_each);
+    const std::size_t columns = std::min(width, piece.last * 64) - std::min(width, s * 64);
+    piece.estimate = (piece.header ? kHeaderRoom : 0) + columns * RoomForLine(height);
+    pieces.push_back(piece);
+    s = piece.last;
+  } while (s < strips);
+  const std::size_t rows_each =
+      std::max<std::size_t>(1, (height + row_pieces - 1) / std::max<std::size_t>(1, row_pieces));
+  for (std::size_t y = 0; y < height; y += rows_each) {
+    Piece piece;
+    piece.rows = true;
+    piece.first = y;
+    piece.last = std::min(height, y + rows_each);
+    piece.estimate = (piece.last - piece.first) * RoomForLine(width);
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+void BuildPiece(const BlackMask& mask, const Piece& piece, ColumnScanner& columns,
+                TextBuffer& text) {
+  if (piece.header) {
+    char* out = text.Room(kHeaderRoom);
+    out = PutNumber(out, static_cast<std::uint64_t>(mask.Width()));
+    *out++ = ' ';
+    out = PutNumber(out, static_cast<std::uint64_t>(mask.Height()));
+    *out++ = '\r';
+    *out++ = '\n';
+    text.SetEnd(out);
+  }
+  if (piece.rows) {
+    ScanRows(mask, static_cast<std::int32_t>(piece.first), static_cast<std::int32_t>(piece.last),
+             text);
+  } else {
+    for (std::size_t strip = piece.first; strip < piece.last; ++strip)
+      columns.Scan(strip, text);
+  }
+}
+
+// Below this many pixels a second thread costs more than it saves.
+constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 20;
+// Pieces a pass is cut into when two threads share it: enough that neither
+// waits long for the other at the end.
+constexpr std::size_t kPiecesPerPass = 16;
+
 }  // namespace
 
-std::string BuildClueText(const TBitmap& bitmap) {
+std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTextOptions& options) {
   const BlackMask& mask = bitmap.Mask();
   try {
-    TextBuffer text;
-    text.Reserve(24 + 2 * (static_cast<std::size_t>(mask.Width()) +
-                           static_cast<std::size_t>(mask.Height())));
-    text.PutDecimal(static_cast<std::uint32_t>(mask.Width()));
-    text.Put(' ');
-    text.PutDecimal(static_cast<std::uint32_t>(mask.Height()));
-    text.PutLineEnd();
-    BuildColumns(mask, text);
-    for (std::int32_t y = 0; y < mask.Height(); ++y) {
-      ScanLine(mask.Row(y), static_cast<std::size_t>(mask.Width()), text);
+    unsigned threads = options.threads;
+    if (threads == 0) {
+      const auto pixels =
+          static_cast<std::uint64_t>(mask.Width()) * static_cast<std::uint64_t>(mask.Height());
+      threads = pixels >= kThreadedPixels && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
     }
-    return text.Take();
+    std::size_t column_pieces = threads > 1 ? kPiecesPerPass : 1;
+    std::size_t row_pieces = threads > 1 ? kPiecesPerPass : 1;
+    if (options.lines_per_piece != 0) {
+      column_pieces = (static_cast<std::size_t>(mask.Width()) + options.lines_per_piece - 1) /
+                      options.lines_per_piece;
+      row_pieces = (static_cast<std::size_t>(mask.Height()) + options.lines_per_piece - 1) /
+                   options.lines_per_piece;
+    }
+    const std::vector<Piece> plan = PlanPieces(mask, column_pieces, row_pieces);
+    std::vector<TextBuffer> texts(plan.size());
+
+    // Each thread takes the next piece not yet taken until none is left or
+    // one of them has failed; the first failure is the one reported.
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failure_lock;
+    auto work = [&] {
+      try {
+        ColumnScanner columns(mask);
+        for (std::size_t i = next++; i < plan.size() && !failed; i = next++) {
+          texts[i] = TextBuffer(plan[i].estimate);
+          BuildPiece(mask, plan[i], columns, texts[i]);
+        }
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(failure_lock);
+        if (!failed.exchange(true)) failure = std::current_exception();
+      }
+    };
+    std::thread helper;
+    if (threads > 1 && plan.size() > 1) {
+      try {
+        helper = std::thread(work);
+      } catch (const std::system_error&) {
+        // No second thread to be had: this one does all the work.
+      }
+    }
+    work();
+    if (helper.joinable()) helper.join();
+    if (failure) std::rethrow_exception(failure);
+    return texts;
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory(kOutOfMemory);
   }
+}
+
+std::string BuildClueText(const TBitmap& bitmap) {
+  std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap);
+  return JoinText(pieces);
 }
 
 }  // namespace nuvrel

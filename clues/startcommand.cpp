@@ -12,7 +12,15 @@ std::string LoadClueText(const std::string& input_name) {
 }
 
 void RunStartCommand(const std::string& input_name, const std::string& output_name, TMemo& memo) {
-  memo.SetText(LoadClueText(input_name));
+  // The text goes to the memo in the pieces it was built in, and from there
+  // to the file with one write, never copied into one string on the way.
+  std::vector<TextBuffer> pieces;
+  {
+    TBitmap bitmap;
+    bitmap.LoadFromFile(input_name);
+    pieces = BuildClueTextPieces(bitmap);
+  }
+  memo.SetTextPieces(std::move(pieces));
   memo.Lines().SaveToFile(output_name);
 }
 

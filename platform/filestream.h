@@ -32,11 +32,16 @@ class TFileStream {
   TFileStream& operator=(const TFileStream&) = delete;
 
   // Reads the whole file from its first byte. Throws EReadError when the
-  // system fails to read it and EOutOfMemory when it cannot be held.
+  // system fails to read it and EOutOfMemory when it cannot be held. A
+  // regular file is mapped into memory rather than copied; the bytes stay
+  // valid while the FileBytes lives, even after the stream is closed.
   std::unique_ptr<FileBytes> ReadAll();
   // Writes all of data with one call; throws EWriteError when the system
   // writes fewer bytes.
   void WriteBuffer(std::span<const char> data);
+  // Writes the parts one after the other with one call, as if they were one
+  // buffer; throws EWriteError when the system writes fewer bytes.
+  void WriteBuffers(std::span<const std::span<const char>> parts);
 
  private:
   int handle_;

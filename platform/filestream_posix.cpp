@@ -1,10 +1,14 @@
 // The file stream on POSIX: open(2), read(2), write(2) and the C library's
 // error texts.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -30,6 +34,21 @@ class HeapBytes final : public FileBytes {
 
  private:
   std::uint8_t* data_;
+  std::size_t size_;
+};
+
+// A regular file mapped read-only, its pages brought in from the page cache
+// by the one mmap call: no copy, and no fresh memory to fault in.
+class MappedBytes final : public FileBytes {
+ public:
+  MappedBytes(void* data, std::size_t size) : data_(data), size_(size) {}
+  ~MappedBytes() override { ::munmap(data_, size_); }
+  std::span<const std::uint8_t> Bytes() const override {
+    return {static_cast<const std::uint8_t*>(data_), size_};
+  }
+
+ private:
+  void* data_;
   std::size_t size_;
 };
 
@@ -98,6 +117,19 @@ std::unique_ptr<FileBytes> TFileStream::ReadAll() {
   if (S_ISREG(info.st_mode)) {
     const auto size = static_cast<std::uint64_t>(info.st_size);
     if (size > SIZE_MAX / 2) throw EOutOfMemory(kOutOfMemory);
+    if (size != 0) {
+      void* data = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
+                          MAP_PRIVATE | MAP_POPULATE, handle_, 0);
+      if (data != MAP_FAILED) {
+        auto* mapped = new (std::nothrow) MappedBytes(data, static_cast<std::size_t>(size));
+        if (mapped == nullptr) {
+          ::munmap(data, static_cast<std::size_t>(size));
+          throw EOutOfMemory(kOutOfMemory);
+        }
+        return std::unique_ptr<FileBytes>(mapped);
+      }
+      // A file system that cannot map files is read the ordinary way.
+    }
     auto bytes = std::make_unique<HeapBytes>(static_cast<std::size_t>(size));
     std::size_t done = 0;
     while (done < size) {
@@ -135,6 +167,33 @@ void TFileStream::WriteBuffer(std::span<const char> data) {
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) throw EWriteError(kStreamWriteError);
     done += static_cast<std::size_t>(put);
+  }
+}
+
+void TFileStream::WriteBuffers(std::span<const std::span<const char>> parts) {
+  std::vector<iovec> vectors;
+  vectors.reserve(parts.size());
+  for (std::span<const char> part : parts) {
+    if (!part.empty()) vectors.push_back({const_cast<char*>(part.data()), part.size()});
+  }
+  // One call writes everything unless the system takes less (a full disk, a
+  // pipe, or the most a single call may move); the rest follows in further
+  // calls.
+  std::size_t first = 0;
+  while (first < vectors.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
+    const ssize_t put = ::writev(handle_, vectors.data() + first, count);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw EWriteError(kStreamWriteError);
+    auto done = static_cast<std::size_t>(put);
+    while (first < vectors.size() && done >= vectors[first].iov_len) {
+      done -= vectors[first].iov_len;
+      ++first;
+    }
+    if (done != 0) {
+      vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + done;
+      vectors[first].iov_len -= done;
+    }
   }
 }
 

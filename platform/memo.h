@@ -2,9 +2,60 @@
 // its text back byte for byte and saves it with one write, unchanged.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace nuvrel {
+
+// A text written in place, at its end, through a raw pointer. Its memory is
+// address space taken straight from the system: pages cost something only
+// once they are written, nothing is zero-filled by us, and growing past the
+// space first reserved moves the pages rather than copying them.
+class TextBuffer {
+ public:
+  TextBuffer() = default;
+  // Reserves address space for `expected` bytes; asking for more than will
+  // be written costs no memory. Throws EOutOfMemory.
+  explicit TextBuffer(std::size_t expected);
+  ~TextBuffer();
+  TextBuffer(TextBuffer&& other) noexcept;
+  TextBuffer& operator=(TextBuffer&& other) noexcept;
+  TextBuffer(const TextBuffer&) = delete;
+  TextBuffer& operator=(const TextBuffer&) = delete;
+
+  // Where the next `more` bytes go; they are not part of the text until
+  // SetEnd. Throws EOutOfMemory when the room cannot be had.
+  char* Room(std::size_t more) {
+    if (capacity_ - size_ < more) Grow(more);
+    return data_ + size_;
+  }
+  // Ends the text at `end`, a pointer into the room last asked for.
+  void SetEnd(const char* end) { size_ = static_cast<std::size_t>(end - data_); }
+  void Append(std::string_view text);
+
+  const char* Data() const { return data_; }
+  std::size_t Size() const { return size_; }
+  std::string_view View() const { return {data_, size_}; }
+  // Gives the pages wholly below `offset` back to the system; the text there
+  // must not be read again.
+  void ReleaseBelow(std::size_t offset);
+
+ private:
+  void Grow(std::size_t more);
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// The text made of the pieces one after the other, as one string. Each
+// piece's memory is given back as it is copied, so the two copies never
+// coexist in full; the pieces are left empty. Throws EOutOfMemory, leaving
+// the pieces as they were, when the string cannot be had.
+std::string JoinText(std::vector<TextBuffer>& pieces);
 
 class TMemo;
 
@@ -25,12 +76,20 @@ class TMemo {
   TMemo(const TMemo&) = delete;
   TMemo& operator=(const TMemo&) = delete;
 
-  const std::string& Text() const { return text_; }
-  void SetText(std::string text) { text_ = std::move(text); }
+  // The text, joined into one string on the first call after
+  // SetTextPieces.
+  const std::string& Text() const;
+  void SetText(std::string text);
+  // Takes a text held in pieces, the text being the pieces one after the
+  // other. Saving writes them as they are, without joining them first.
+  void SetTextPieces(std::vector<TextBuffer> pieces);
   TStrings& Lines() { return lines_; }
 
  private:
-  std::string text_;
+  friend class TStrings;
+
+  mutable std::string text_;
+  mutable std::vector<TextBuffer> pieces_;  // when not empty, the text
   TStrings lines_;
 };
 
