@@ -1,0 +1,85 @@
+// The application object: start-up, the main window, the event loop and the
+// error report. One exists per process, reached through Application.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/form.h"
+
+namespace nuvrel {
+
+// The application title for an executable's path: the file name after the
+// last '/', cut before its first '.', its first character in capitals and
+// every other in lower case ("/opt/bin/nuvrel.bin" gives "Nuvrel").
+QString ApplicationTitle(const QString& executable_path);
+
+// The text the user reads for an exception: the message of our own
+// exceptions, "Out of memory" for a failed allocation, what() otherwise.
+std::string ExceptionMessage(const std::exception& error);
+// The class name shown when start-up fails.
+std::string ExceptionClassName(const std::exception& error);
+
+class TApplication : public QApplication {
+ public:
+  // The program takes no arguments: Qt is given the program's name only, so
+  // that nothing typed after it changes how the program runs.
+  TApplication(int argc, char** argv);
+  ~TApplication() override;
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  void Initialize() {}
+  // Makes a form, stores it in the given variable and keeps it until the
+  // application object ends. The first form made is the main window.
+  template <class Form>
+  void CreateForm(Form*& reference) {
+    auto form = std::make_unique<Form>(nullptr);
+    reference = form.get();
+    if (main_form_ == nullptr) main_form_ = form.get();
+    forms_.push_back({std::move(form), [&reference] { reference = nullptr; }});
+  }
+  // Shows the main window and handles events until it is closed; then the
+  // forms are destroyed.
+  void Run();
+
+  const QString& Title() const { return title_; }
+  TForm* MainForm() const { return main_form_; }
+
+  // The error report: shows the exception's message, with a full stop added
+  // by ErrorBoxText, in an application-modal box with the error icon, one OK
+  // button and the application title as caption. Returns when the user has
+  // closed it.
+  void HandleException(const std::exception& error);
+  // The box for a failure before the event loop runs: captioned
+  // "Application Error", with the exception's class name and message.
+  static void ShowStartupError(const std::exception& error);
+
+  // Every event goes through here: an exception that escapes a handler goes
+  // to the error report and the loop goes on.
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  struct OwnedForm {
+    std::unique_ptr<TForm> form;
+    std::function<void()> forget;  // clears the variable CreateForm filled
+  };
+  void DestroyForms();
+
+  QString title_;
+  TForm* main_form_ = nullptr;
+  std::vector<OwnedForm> forms_;
+};
+
+extern TApplication* Application;
+
+// Runs an event handler of a control; an exception that leaves it goes to
+// the error report, so it never unwinds through Qt's own code.
+void DispatchEvent(const TNotifyEvent& handler, TObject* sender);
+
+}  // namespace nuvrel

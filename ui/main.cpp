@@ -1,0 +1,26 @@
+#include "ui/main.h"
+
+#include "clues/startcommand.h"
+
+namespace nuvrel {
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(QWidget* owner) : TForm(owner) {
+  Publish("Edit1", Edit1);
+  Publish("Edit2", Edit2);
+  Publish("Button1", Button1);
+  Publish("Memo1", Memo1);
+  Publish("Button1Click", &TForm1::Button1Click);
+  ReadForm("TForm1");
+}
+
+void TForm1::Button1Click(TObject* /*sender*/) {
+  // File names on Linux are bytes, while the boxes hold Unicode text: each
+  // name goes to the system in the local 8-bit encoding, the same bytes Qt's
+  // own file classes would use for it.
+  RunStartCommand(Edit1->text().toLocal8Bit().toStdString(),
+                  Edit2->text().toLocal8Bit().toStdString(), *Memo1);
+}
+
+}  // namespace nuvrel
