@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/bmprle.h"
+#include "platform/bmprows.h"
 #include "platform/exceptions.h"
 
 // The BMP files this reader takes. All numbers are little-endian.
@@ -201,95 +202,6 @@ std::uint64_t ReadHeaders(std::span<const std::uint8_t> bytes, Header& h) {
   return pixel_offset;
 }
 
-// ---- Uncompressed rows, decoded straight into mask words ----
-
-// Indexed pixels: `byte_bits` maps a source byte to the mask bits of the
-// 8 / kBits pixels it holds, the leftmost pixel in the lowest bit.
-template <int kBits>
-void IndexedRow(const std::uint8_t* src, std::int32_t width,
-                const std::array<std::uint8_t, 256>& byte_bits, std::uint64_t* dst) {
-  constexpr int kPixelsPerByte = 8 / kBits;
-  constexpr int kBytesPerWord = 64 / kPixelsPerByte;
-  const std::int32_t full_words = width / 64;
-  for (std::int32_t w = 0; w < full_words; ++w) {
-    std::uint64_t word = 0;
-    for (int i = 0; i < kBytesPerWord; ++i)
-      word |= static_cast<std::uint64_t>(byte_bits[src[i]]) << (i * kPixelsPerByte);
-    dst[w] = word;
-    src += kBytesPerWord;
-  }
-  const int rest = width % 64;
-  if (rest == 0) return;
-  const int bytes = (rest * kBits + 7) / 8;
-  std::uint64_t word = 0;
-  for (int i = 0; i < bytes; ++i)
-    word |= static_cast<std::uint64_t>(byte_bits[src[i]]) << (i * kPixelsPerByte);
-  dst[full_words] = word & ((std::uint64_t{1} << rest) - 1);
-}
-
-template <int kBytes>
-std::uint32_t LoadPixel(const std::uint8_t* p) {
-  if constexpr (kBytes == 2) return U16(p);
-  if constexpr (kBytes == 3) return p[0] | p[1] << 8 | static_cast<std::uint32_t>(p[2]) << 16;
-  if constexpr (kBytes == 4) return U32(p);
-}
-
-// Direct-colour pixels: black when no bit of `colour_bits` is set.
-template <int kBytes>
-void DirectRow(const std::uint8_t* src, std::int32_t width, std::uint32_t colour_bits,
-               std::uint64_t* dst) {
-  const std::int32_t words = (width + 63) / 64;
-  std::int32_t left = width;
-  for (std::int32_t w = 0; w < words; ++w) {
-    const int n = std::min(left, 64);
-    std::uint64_t word = 0;
-    for (int i = 0; i < n; ++i) {
-      word |= static_cast<std::uint64_t>((LoadPixel<kBytes>(src) & colour_bits) == 0) << i;
-      src += kBytes;
-    }
-    dst[w] = word;
-    left -= n;
-  }
-}
-
-void DecodeRows(const std::uint8_t* data, std::uint64_t stride, const Header& h, BlackMask& mask) {
-  std::array<std::uint8_t, 256> byte_bits{};
-  if (h.bits <= 8) {
-    const int per_byte = 8 / h.bits;
-    const unsigned index_mask = (1u << h.bits) - 1;
-    for (unsigned b = 0; b < 256; ++b) {
-      unsigned bits = 0;
-      for (int k = 0; k < per_byte; ++k)
-        bits |= static_cast<unsigned>(h.black[(b >> (8 - h.bits * (k + 1))) & index_mask]) << k;
-      byte_bits[b] = static_cast<std::uint8_t>(bits);
-    }
-  }
-  for (std::int32_t r = 0; r < h.height; ++r) {
-    const std::uint8_t* src = data + static_cast<std::uint64_t>(r) * stride;
-    std::uint64_t* dst = mask.Row(h.top_down ? r : h.height - 1 - r);
-    switch (h.bits) {
-      case 1:
-        IndexedRow<1>(src, h.width, byte_bits, dst);
-        break;
-      case 4:
-        IndexedRow<4>(src, h.width, byte_bits, dst);
-        break;
-      case 8:
-        IndexedRow<8>(src, h.width, byte_bits, dst);
-        break;
-      case 16:
-        DirectRow<2>(src, h.width, h.colour_bits, dst);
-        break;
-      case 24:
-        DirectRow<3>(src, h.width, h.colour_bits, dst);
-        break;
-      case 32:
-        DirectRow<4>(src, h.width, h.colour_bits, dst);
-        break;
-    }
-  }
-}
-
 }  // namespace
 
 BlackMask ReadBmp(std::span<const std::uint8_t> bytes, const BmpLimits& limits) {
@@ -317,7 +229,12 @@ BlackMask ReadBmp(std::span<const std::uint8_t> bytes, const BmpLimits& limits) 
       (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bits) + 31) / 32 * 4;
   if (static_cast<std::uint64_t>(h.height) > available / stride) Truncated();
   BlackMask mask(h.width, h.height);
-  DecodeRows(bytes.data() + pixel_offset, stride, h, mask);
+  const bmp::RowDecoder rows(h.bits, h.colour_bits, h.black);
+  const std::uint8_t* data = bytes.data() + pixel_offset;
+  for (std::int32_t r = 0; r < h.height; ++r) {
+    rows.Decode(data + static_cast<std::uint64_t>(r) * stride, h.width,
+                mask.Row(h.top_down ? r : h.height - 1 - r));
+  }
   return mask;
 }
 

@@ -24,78 +24,120 @@ namespace nuvrel::bmp {
 
 namespace {
 
-class RlePainter {
- public:
-  RlePainter(BlackMask& mask, bool top_down)
-      : mask_(mask), width_(mask.Width()), height_(mask.Height()), top_down_(top_down) {
-    SelectLine();
-  }
+std::uint64_t LowBits(std::uint64_t n) {
+  return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+}
 
-  // False once the position has left the bottom of the picture.
-  bool NextLines(std::uint64_t lines) {
-    line_ += lines;
-    if (line_ >= static_cast<std::uint64_t>(height_)) return false;
-    SelectLine();
-    return true;
+// Writes the low `n` (1 to 64) bits of `bits` at pixel x of a row `width`
+// pixels wide; what falls past the width is dropped.
+void PutBits(std::uint64_t* row, std::uint64_t width, std::uint64_t x, std::uint64_t n,
+             std::uint64_t bits) {
+  if (x >= width) return;
+  if (n > width - x) n = width - x;
+  const std::uint64_t keep = LowBits(n);
+  bits &= keep;
+  const unsigned offset = x & 63;
+  std::uint64_t* word = row + (x >> 6);
+  word[0] = (word[0] & ~(keep << offset)) | (bits << offset);
+  if (offset != 0 && offset + n > 64) {
+    word[1] = (word[1] & ~(keep >> (64 - offset))) | (bits >> (64 - offset));
   }
-  void ToLeftEdge() { x_ = 0; }
-  void Skip(std::uint64_t pixels) { x_ += pixels; }
+}
 
-  // Paints `count` pixels from the current position with one value.
-  void Fill(std::uint64_t count, bool black) {
-    const std::uint64_t begin = std::min<std::uint64_t>(x_, width_);
-    const std::uint64_t end = std::min<std::uint64_t>(x_ + count, width_);
-    x_ += count;
-    if (begin >= end) return;
-    std::uint64_t first = begin >> 6;
-    const std::uint64_t last = (end - 1) >> 6;
-    const std::uint64_t head = ~std::uint64_t{0} << (begin & 63);
-    const std::uint64_t tail = ~std::uint64_t{0} >> (63 - ((end - 1) & 63));
-    if (first == last) {
-      Put(first, head & tail, black);
-      return;
-    }
-    Put(first, head, black);
-    for (++first; first < last; ++first)
-      row_[first] = black ? ~std::uint64_t{0} : 0;
-    Put(last, tail, black);
-  }
-
-  // Paints one pixel and moves on.
-  void Pixel(bool black) {
-    if (x_ < static_cast<std::uint64_t>(width_)) Put(x_ >> 6, std::uint64_t{1} << (x_ & 63), black);
-    ++x_;
-  }
-
- private:
-  void SelectLine() {
-    const std::int64_t y =
-        top_down_ ? static_cast<std::int64_t>(line_)
-                  : static_cast<std::int64_t>(height_) - 1 - static_cast<std::int64_t>(line_);
-    row_ = mask_.Row(static_cast<std::int32_t>(y));
-  }
-  void Put(std::uint64_t word, std::uint64_t bits, bool black) {
-    row_[word] = black ? (row_[word] | bits) : (row_[word] & ~bits);
-  }
-
-  BlackMask& mask_;
-  const std::int32_t width_;
-  const std::int32_t height_;
-  const bool top_down_;
-  std::uint64_t line_ = 0;
-  std::uint64_t x_ = 0;
-  std::uint64_t* row_ = nullptr;
-};
+// Paints `count` pixels from x with a pattern whose period divides 64.
+void PutPattern(std::uint64_t* row, std::uint64_t width, std::uint64_t x, std::uint64_t count,
+                std::uint64_t pattern) {
+  for (std::uint64_t done = 0; done < count && x + done < width; done += 64)
+    PutBits(row, width, x + done, std::min<std::uint64_t>(64, count - done), pattern);
+}
 
 void FillAllBlack(BlackMask& mask) {
   const std::size_t words = mask.WordsPerRow();
   if (words == 0) return;
-  const int rest = mask.Width() % 64;
-  const std::uint64_t last = rest == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << rest) - 1;
+  const std::uint64_t last = LowBits(mask.Width() % 64 == 0 ? 64 : mask.Width() % 64);
   for (std::int32_t y = 0; y < mask.Height(); ++y) {
     std::uint64_t* row = mask.Row(y);
     std::memset(row, 0xFF, (words - 1) * sizeof(std::uint64_t));
     row[words - 1] = last;
+  }
+}
+
+template <int kBits>
+void Decode(std::span<const std::uint8_t> data, const BlackTable& black, bool top_down,
+            BlackMask& mask) {
+  const std::uint64_t width = static_cast<std::uint64_t>(mask.Width());
+  const std::int64_t height = mask.Height();
+  auto row_of = [&](std::int64_t line) {
+    return mask.Row(static_cast<std::int32_t>(top_down ? line : height - 1 - line));
+  };
+  std::int64_t line = 0;
+  std::uint64_t x = 0;
+  std::uint64_t* row = row_of(0);
+  const std::uint8_t* in = data.data();
+  const std::size_t size = data.size();
+  std::size_t i = 0;
+  while (size - i >= 2) {
+    const unsigned count = in[i];
+    const unsigned value = in[i + 1];
+    i += 2;
+    if (count > 0) {
+      std::uint64_t pattern;
+      if constexpr (kBits == 8) {
+        pattern = black[value] ? ~std::uint64_t{0} : 0;
+      } else {
+        pattern = (black[value >> 4] ? 0x5555555555555555u : 0) |
+                  (black[value & 15] ? 0xAAAAAAAAAAAAAAAAu : 0);
+      }
+      PutPattern(row, width, x, count, pattern);
+      x += count;
+      continue;
+    }
+    switch (value) {
+      case 0:
+        x = 0;
+        if (++line >= height) return;
+        row = row_of(line);
+        break;
+      case 1:
+        return;
+      case 2:
+        if (size - i < 2) return;
+        x += in[i];
+        if (in[i + 1] != 0) {
+          line += in[i + 1];
+          if (line >= height) return;
+          row = row_of(line);
+        }
+        i += 2;
+        break;
+      default: {
+        // Absolute run of `value` pixels. Data that ends inside it paints the
+        // pixels that are there and ends the picture.
+        const std::size_t bytes = kBits == 8 ? value : (value + 1) / 2;
+        const std::size_t present = std::min(bytes, size - i);
+        const std::size_t pixels = kBits == 8 ? present : std::min<std::size_t>(value, present * 2);
+        const std::uint8_t* run = in + i;
+        for (std::size_t done = 0; done < pixels && x + done < width; done += 64) {
+          const std::size_t chunk = std::min<std::size_t>(64, pixels - done);
+          std::uint64_t bits = 0;
+          for (std::size_t k = 0; k < chunk; ++k) {
+            const std::size_t p = done + k;
+            unsigned index;
+            if constexpr (kBits == 8) {
+              index = run[p];
+            } else {
+              index = (p & 1) ? (run[p >> 1] & 15) : (run[p >> 1] >> 4);
+            }
+            bits |= static_cast<std::uint64_t>(black[index]) << k;
+          }
+          PutBits(row, width, x + done, chunk, bits);
+        }
+        x += value;
+        if (present < bytes) return;
+        i += std::min(bytes + (bytes & 1), size - i);
+        break;
+      }
+    }
   }
 }
 
@@ -105,61 +147,10 @@ void DecodeRle(std::span<const std::uint8_t> data, int bits, const BlackTable& b
                BlackMask& mask) {
   FillAllBlack(mask);
   if (mask.Width() <= 0 || mask.Height() <= 0) return;
-  RlePainter paint(mask, top_down);
-  const std::uint8_t* in = data.data();
-  const std::size_t size = data.size();
-  std::size_t i = 0;
-  while (size - i >= 2) {
-    const unsigned count = in[i];
-    const unsigned value = in[i + 1];
-    i += 2;
-    if (count > 0) {
-      if (bits == 8) {
-        paint.Fill(count, black[value]);
-      } else {
-        const bool high = black[value >> 4];
-        const bool low = black[value & 15];
-        if (high == low) {
-          paint.Fill(count, high);
-        } else {
-          for (unsigned k = 0; k < count; ++k)
-            paint.Pixel((k & 1) ? low : high);
-        }
-      }
-      continue;
-    }
-    switch (value) {
-      case 0:
-        paint.ToLeftEdge();
-        if (!paint.NextLines(1)) return;
-        break;
-      case 1:
-        return;
-      case 2:
-        if (size - i < 2) return;
-        paint.Skip(in[i]);
-        if (in[i + 1] != 0 && !paint.NextLines(in[i + 1])) return;
-        i += 2;
-        break;
-      default: {
-        // Absolute run of `value` pixels. Data that ends inside it paints the
-        // pixels that are there and ends the picture.
-        const std::size_t bytes = bits == 8 ? value : (value + 1) / 2;
-        const std::size_t present = std::min(bytes, size - i);
-        const std::uint8_t* run = in + i;
-        if (bits == 8) {
-          for (std::size_t k = 0; k < present; ++k)
-            paint.Pixel(black[run[k]]);
-        } else {
-          const std::size_t pixels = std::min<std::size_t>(value, present * 2);
-          for (std::size_t k = 0; k < pixels; ++k)
-            paint.Pixel(black[(k & 1) ? (run[k >> 1] & 15) : (run[k >> 1] >> 4)]);
-        }
-        if (present < bytes) return;
-        i += std::min(bytes + (bytes & 1), size - i);
-        break;
-      }
-    }
+  if (bits == 8) {
+    Decode<8>(data, black, top_down, mask);
+  } else {
+    Decode<4>(data, black, top_down, mask);
   }
 }
 

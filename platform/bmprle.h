@@ -2,17 +2,13 @@
 // into the black mask. Private to the reader.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 
 #include "platform/blackmask.h"
+#include "platform/bmprows.h"
 
 namespace nuvrel::bmp {
-
-// Which colour indices are black: 1 for black, 0 for not black. Indices past
-// the end of the colour table are 1 (see bmpreader.cpp).
-using BlackTable = std::array<std::uint8_t, 256>;
 
 // Decodes run-length data of `bits` (4 or 8) bits a pixel into `mask`, which
 // has its final size and undefined contents. Rows run bottom-up unless

@@ -325,6 +325,30 @@ BmpLayout Pal8(std::uint32_t header_size, std::size_t entries) {
   return l;
 }
 
+// Many black and many other entries: every fourth entry is black.
+BmpLayout ManyBlacks(std::uint16_t bits, std::size_t entries) {
+  BmpLayout l;
+  l.bits = bits;
+  for (std::size_t i = 0; i < entries; ++i)
+    l.palette.push_back(i % 4 == 0 ? kBlack : Rgb{static_cast<std::uint8_t>(i), 0, 0});
+  l.black_values = {0, 4, 8, static_cast<std::uint32_t>(entries - 4)};
+  l.white_values = {1, 2, 3, static_cast<std::uint32_t>(entries - 1)};
+  return l;
+}
+
+// A full table of black entries but three.
+BmpLayout FewWhites() {
+  BmpLayout l;
+  l.bits = 8;
+  l.palette.assign(256, kBlack);
+  l.palette[3] = {0, 0, 1};
+  l.palette[100] = kWhite;
+  l.palette[254] = {1, 0, 0};
+  l.black_values = {0, 99, 101, 255};
+  l.white_values = {3, 100, 254};
+  return l;
+}
+
 BmpLayout Direct(std::uint32_t header_size, std::uint16_t bits) {
   BmpLayout l;
   l.header_size = header_size;
@@ -394,6 +418,9 @@ std::vector<NamedLayout> StandardLayouts() {
                                                 l.colours_used_zero = true;
                                                 l.palette_reserved = 0xFF;
                                               })},
+      {"pal4_many_blacks", ManyBlacks(4, 16)},
+      {"pal8_many_blacks", ManyBlacks(8, 64)},
+      {"pal8_few_whites", FewWhites()},
       {"pal8_gap", With(Pal8(40, 40), [](BmpLayout& l) { l.gap = 7; })},
       {"rgb16_555", Direct(40, 16)},
       {"rgb24_noisy", With(Direct(40, 24), [](BmpLayout& l) { l.noisy_padding = true; })},

@@ -1,0 +1,60 @@
+// Uncompressed BMP rows decoded straight into black mask words. Private to
+// the BMP reader.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace nuvrel::bmp {
+
+// Which colour indices are black: 1 for black, 0 for not black. Indices past
+// the end of the colour table are 1 (see bmpreader.cpp).
+using BlackTable = std::array<std::uint8_t, 256>;
+
+// Decodes one row of pixels at a time. The way is chosen once for the picture
+// (from the bit depth and which colours are black), so the per-pixel work has
+// no branches and no calls: 16 or 64 pixels become mask bits at a time, and
+// only the last pixels of a row (fewer than 64) go one by one.
+class RowDecoder {
+ public:
+  // `bits` is 1, 4, 8, 16, 24 or 32. For 16 and 32 bits a pixel is black when
+  // none of `colour_bits` is set in it; 24 bits are black when all three
+  // bytes are zero; 1, 4 and 8 bits look the index up in `black`.
+  RowDecoder(int bits, std::uint32_t colour_bits, const BlackTable& black);
+
+  // Writes the mask words of one row of `width` pixels starting at `src`,
+  // which holds at least the row's pixel bytes. Bits past the width are 0.
+  void Decode(const std::uint8_t* src, std::int32_t width, std::uint64_t* dst) const {
+    decode_(*this, src, width, dst);
+  }
+
+ private:
+  using DecodeFn = void (*)(const RowDecoder&, const std::uint8_t*, std::int32_t, std::uint64_t*);
+  template <int kBits>
+  static void Indexed(const RowDecoder&, const std::uint8_t*, std::int32_t, std::uint64_t*);
+  template <int kBits>
+  static void IndexedCompare(const RowDecoder&, const std::uint8_t*, std::int32_t, std::uint64_t*);
+  static void OneBit(const RowDecoder&, const std::uint8_t*, std::int32_t, std::uint64_t*);
+  template <int kBytes>
+  static void Direct(const RowDecoder&, const std::uint8_t*, std::int32_t, std::uint64_t*);
+
+  DecodeFn decode_ = nullptr;
+  int bits_ = 0;
+  std::uint32_t colour_bits_ = 0;
+  BlackTable black_{};
+  // 1, 4 and 8 bits: a source byte to the mask bits of its pixels, leftmost
+  // pixel lowest.
+  std::array<std::uint8_t, 256> byte_bits_{};
+  // When few indices are black (or few are not): those indices, compared 16
+  // pixels at a time; `invert_` when they are the ones that are not black.
+  // Indices from `range_from_` up are black as well (2^bits: none).
+  int range_from_ = 256;
+  int compare_count_ = 0;
+  std::array<std::uint8_t, 4> compare_{};
+  bool invert_ = false;
+  // 1 bit: all pixels the same (`fixed_`), or the bit itself, or its inverse.
+  std::uint64_t one_bit_xor_ = 0;
+  bool one_bit_fixed_ = false;
+};
+
+}  // namespace nuvrel::bmp
