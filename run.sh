@@ -9,6 +9,10 @@ nuvrel_setup
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
 if [ -x build/nuvrel ]; then
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display to show the window on: use build/nuvrel-clues INPUT OUTPUT to work without one." >&2
+    exit 1
+  fi
   exec build/nuvrel
 fi
 exec build/nuvrel-clues --help
