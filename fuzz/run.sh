@@ -34,7 +34,7 @@ status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 for target in bmpreader clues; do
   echo "== $target"
-  grep -E "^(#[0-9]+ *DONE|stat::|Done )" fuzz/out/$target.log | tail -n 12 || true
+  grep -E "(INITED|DONE) +cov|^stat::" fuzz/out/$target.log | tail -n 8 || true
 done
 ls fuzz/out/crashes
 exit $status
