@@ -19,6 +19,7 @@
 //   14  u32 header size: 12 (core header) or 40 and more (information header)
 //   Core header (12 bytes):
 //   18  u16 width, u16 height (rows bottom-up), u16 planes, u16 bits a pixel
+//       (1, 4, 8 or 24; 16 and 32 are taken as well, with their default masks)
 //       The colour table follows: 3-byte entries (blue, green, red), running
 //       up to the pixel data (at most 2^bits entries are used).
 //   Information header (40 bytes and more; a larger one has fields this
@@ -114,7 +115,7 @@ void ReadColourTable(const std::uint8_t* table, std::uint64_t entries, int entry
 }
 
 // Reads and checks everything before the pixel data. Returns the offset of
-// the pixel data, which is inside the file only for uncompressed pictures.
+// the pixel data, not yet checked against the size of the file.
 std::uint64_t ReadHeaders(std::span<const std::uint8_t> bytes, Header& h) {
   const std::uint8_t* p = bytes.data();
   const std::uint64_t size = bytes.size();

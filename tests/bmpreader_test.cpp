@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,12 @@
 #include "tests/support/grid.h"
 
 namespace nuvrel::test {
+
+// Test parameters print as their names.
+void PrintTo(const NamedLayout& layout, std::ostream* os) {
+  *os << layout.name;
+}
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -109,6 +116,10 @@ std::vector<NamedGrid> TestGrids() {
 
 // ---- Every layout reads back as its grid ----
 
+void PrintTo(const NamedGrid& grid, std::ostream* os) {
+  *os << grid.name;
+}
+
 using LayoutCase = std::tuple<NamedLayout, NamedGrid>;
 
 class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
@@ -136,6 +147,10 @@ struct IndexCase {
   std::string name;
   BmpLayout layout;
 };
+
+void PrintTo(const IndexCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class IndexPastTableTest : public ::testing::TestWithParam<IndexCase> {};
 
@@ -225,6 +240,10 @@ struct FailureCase {
   Bytes bytes;
   std::string kind;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FailureTest : public ::testing::TestWithParam<FailureCase> {};
 
@@ -429,6 +448,10 @@ struct RleCase {
   Bytes data;
   Grid expected;  // top row first
 };
+
+void PrintTo(const RleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RleDataTest : public ::testing::TestWithParam<RleCase> {};
 
