@@ -1,11 +1,14 @@
 #include "platform/form.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <optional>
 
@@ -149,7 +152,11 @@ class FormBuilder {
     if (p.name.rfind("Font.", 0) != 0) return false;
     QFont font = widget.font();
     if (p.name == "Font.Name") {
-      font.setFamilies({String(p)});
+      // Qt tries the families in order. Without the second, a missing face
+      // is replaced by whatever the font configuration aliases it to, which
+      // for some faces is an unrelated script or serif face; the desktop's
+      // own interface face is the nearer choice.
+      font.setFamilies({String(p), QFontInfo(QApplication::font()).family()});
     } else if (p.name == "Font.Height") {
       // Negative: the character height in pixels; positive: the cell
       // height, taken here as the same; 0: the default size.
@@ -422,21 +429,42 @@ void TForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  if (centre_on_first_show_) CentreOnPrimaryScreen();
+  if (centre_on_first_show_) {
+    CentreOnPrimaryScreen();
+    // The window manager frames the window only when it maps it; centre it
+    // again once, with its frame, when it is first exposed.
+    if (windowHandle() != nullptr) {
+      awaiting_frame_ = true;
+      windowHandle()->installEventFilter(this);
+    }
+  }
   FocusFirstControl();
 }
 
-// Centres the outer rectangle on the primary screen, never left of or above
-// its top-left corner. Before the window manager has framed the window for
-// the first time Qt knows no frame, so the inner area is centred then.
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+  if (awaiting_frame_ && watched == windowHandle() && event->type() == QEvent::Expose) {
+    awaiting_frame_ = false;
+    windowHandle()->removeEventFilter(this);
+    if (!windowHandle()->frameMargins().isNull()) CentreOnPrimaryScreen();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// Centres the outer rectangle, frame included, on the primary screen, never
+// left of or above the screen's top-left corner.
 void TForm::CentreOnPrimaryScreen() {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  QRect area = screen->geometry();
-  QSize outer = frameGeometry().size();
-  int x = area.x() + std::max(0, (area.width() - outer.width()) / 2);
-  int y = area.y() + std::max(0, (area.height() - outer.height()) / 2);
-  move(x, y);
+  const QRect area = screen->geometry();
+  const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+  const QSize outer = size().grownBy(frame);
+  const QPoint corner(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+                      area.y() + std::max(0, (area.height() - outer.height()) / 2));
+  if (frame.isNull()) {
+    move(corner);
+  } else {
+    windowHandle()->setFramePosition(corner);
+  }
 }
 
 void TForm::FocusFirstControl() {

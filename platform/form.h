@@ -80,6 +80,7 @@ class TForm : public QWidget {
                     const std::string& source_name);
 
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class FormBuilder;
@@ -94,6 +95,7 @@ class TForm : public QWidget {
   std::vector<QWidget*> tab_order_;
   bool centre_on_first_show_ = false;
   bool shown_ = false;
+  bool awaiting_frame_ = false;
 };
 
 }  // namespace nuvrel
