@@ -95,33 +95,35 @@ inline std::size_t RoomForLine(std::uint64_t length) {
 
 // Writes the runs of a line of `length` pixels held in `count` words (pixel
 // i is bit i % 64 of word i / 64; bits past the length are zero) and the line
-// end. Works on the transitions of each word: a run starts where a black
-// pixel follows one that is not, and ends where a pixel that is not black
-// follows a black one; starts and ends alternate, so each end pairs with the
-// start before it.
+// end. Works on the transitions of each word, the pixels that differ from the
+// one before them: they alternate between the start of a run and the pixel
+// after its end, so inside a word they pair off into runs.
 char* ScanLine(const std::uint64_t* words, std::size_t count, std::uint64_t length, char* out) {
   constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
   std::uint64_t carry = 0;  // 1 when the pixel before this word is black
   std::uint64_t start = 0;  // where the open run began, while carry is 1
-  std::uint64_t base = 0;
-  for (std::size_t i = 0; i < count; ++i, base += 64) {
+  for (std::size_t i = 0; i < count; ++i) {
     const std::uint64_t w = words[i];
-    const std::uint64_t before = (w << 1) | carry;  // bit k: pixel k - 1 is black
-    std::uint64_t starts = w & ~before;
-    std::uint64_t ends = ~w & before;
-    // Without an open run the first start opens one. When there is no start
-    // left the value is never used: kTop only spares the zero test.
-    if (carry == 0) {
-      start = base + static_cast<std::uint64_t>(std::countr_zero(starts | kTop));
-      starts &= starts - 1;
+    // A word all of the colour before it holds no transition: wide black or
+    // white areas go by at one compare a word.
+    if (w == 0 - carry) continue;
+    const std::uint64_t base = static_cast<std::uint64_t>(i) * 64;
+    std::uint64_t t = w ^ ((w << 1) | carry);
+    if (carry != 0) {
+      // The run open from the words before ends at the first transition.
+      out = PutRun(out, base + static_cast<unsigned>(std::countr_zero(t)) - start);
+      t &= t - 1;
     }
-    while (ends != 0) {
-      out = PutRun(out, base + static_cast<std::uint64_t>(std::countr_zero(ends)) - start);
-      ends &= ends - 1;
-      start = base + static_cast<std::uint64_t>(std::countr_zero(starts | kTop));
-      starts &= starts - 1;
+    while ((t & (t - 1)) != 0) {
+      const auto first = static_cast<unsigned>(std::countr_zero(t));
+      t &= t - 1;
+      const auto end = static_cast<unsigned>(std::countr_zero(t));
+      t &= t - 1;
+      out = PutRun(out, end - first);
     }
+    // A transition left over starts a run that goes on past this word.
     carry = w >> 63;
+    start = base + static_cast<unsigned>(std::countr_zero(t | kTop));
   }
   // A run still open reaches the end of a line that fills its last word.
   if (carry != 0) out = PutRun(out, length - start);
@@ -155,42 +157,65 @@ void Transpose64(std::uint64_t block[64]) {
 
 // ---- Passes ------------------------------------------------------------------
 
-// The columns of one 64-column strip at a time, each turned into a line of
-// `height` bits by transposing the strip's 64 x 64 blocks: one buffer of
-// 64 x height bits a thread, reused for every strip.
+// Columns are read a group of 64-column strips at a time: each group's
+// 64 x 64 bit blocks are transposed so that every column becomes a line of
+// `height` bits, held in one buffer of kGroup x 64 x height bits a thread,
+// reused for every group. A group spans a whole cache line of each row, so
+// the mask is read once, a row segment at a time, rather than one word from
+// each row (and each page) per strip.
+constexpr std::size_t kGroup = 8;
+constexpr std::size_t kAhead = 16;
+
 class ColumnScanner {
  public:
   explicit ColumnScanner(const BlackMask& mask)
       : mask_(mask), row_blocks_((static_cast<std::size_t>(mask.Height()) + 63) / 64) {}
 
-  void Scan(std::size_t strip, TextBuffer& text) {
-    if (!columns_) columns_.reset(new std::uint64_t[64 * row_blocks_]);
+  // Writes the column lines of strips [first, first + count), count at most
+  // kGroup.
+  void Scan(std::size_t first, std::size_t count, TextBuffer& text) {
+    if (!columns_) columns_.reset(new std::uint64_t[kGroup * 64 * row_blocks_]);
     const auto height = static_cast<std::size_t>(mask_.Height());
     const std::size_t stride = mask_.WordsPerRow();
-    const std::uint64_t* source = height != 0 ? mask_.Row(0) + strip : nullptr;
-    std::uint64_t block[64];
+    const std::uint64_t* source = height != 0 ? mask_.Row(0) + first : nullptr;
+    std::uint64_t blocks[kGroup][64];
     for (std::size_t rb = 0; rb < row_blocks_; ++rb) {
       const std::size_t rows = std::min<std::size_t>(64, height - rb * 64);
-      std::uint64_t any = 0;
+      std::uint64_t any[kGroup] = {};
+      std::uint64_t all[kGroup];
+      std::fill(all, all + kGroup, rows == 64 ? ~std::uint64_t{0} : 0);
       for (std::size_t r = 0; r < rows; ++r, source += stride) {
-        block[r] = *source;
-        any |= block[r];
+        // Rows lie a page or more apart in wide pictures, too far for the
+        // hardware to guess: ask for the row a few ahead.
+        if (rb * 64 + r + kAhead < height) {
+          __builtin_prefetch(source + kAhead * stride);
+          __builtin_prefetch(source + kAhead * stride + count - 1);
+        }
+        for (std::size_t g = 0; g < count; ++g) {
+          blocks[g][r] = source[g];
+          any[g] |= source[g];
+          all[g] &= source[g];
+        }
       }
-      // An empty block, common in drawings, needs no transposing.
-      if (any == 0) {
+      for (std::size_t g = 0; g < count; ++g) {
+        std::uint64_t* columns = columns_.get() + g * 64 * row_blocks_ + rb;
+        // A block all white or all black, common in drawings, is its own
+        // transpose.
+        if (any[g] == 0 || all[g] == ~std::uint64_t{0}) {
+          for (std::size_t c = 0; c < 64; ++c)
+            columns[c * row_blocks_] = all[g];
+          continue;
+        }
+        for (std::size_t r = rows; r < 64; ++r)
+          blocks[g][r] = 0;
+        Transpose64(blocks[g]);
         for (std::size_t c = 0; c < 64; ++c)
-          columns_[c * row_blocks_ + rb] = 0;
-        continue;
+          columns[c * row_blocks_] = blocks[g][c];
       }
-      for (std::size_t r = rows; r < 64; ++r)
-        block[r] = 0;
-      Transpose64(block);
-      for (std::size_t c = 0; c < 64; ++c)
-        columns_[c * row_blocks_ + rb] = block[c];
     }
-    const std::size_t strip_width =
-        std::min<std::size_t>(64, static_cast<std::size_t>(mask_.Width()) - strip * 64);
-    for (std::size_t c = 0; c < strip_width; ++c) {
+    const auto width = static_cast<std::size_t>(mask_.Width());
+    const std::size_t group_width = std::min(width, (first + count) * 64) - first * 64;
+    for (std::size_t c = 0; c < group_width; ++c) {
       char* out = text.Room(RoomForLine(height));
       out = ScanLine(columns_.get() + c * row_blocks_, row_blocks_, height, out);
       text.SetEnd(out);
@@ -274,8 +299,8 @@ void BuildPiece(const BlackMask& mask, const Piece& piece, ColumnScanner& column
     ScanRows(mask, static_cast<std::int32_t>(piece.first), static_cast<std::int32_t>(piece.last),
              text);
   } else {
-    for (std::size_t strip = piece.first; strip < piece.last; ++strip)
-      columns.Scan(strip, text);
+    for (std::size_t strip = piece.first; strip < piece.last; strip += kGroup)
+      columns.Scan(strip, std::min(kGroup, piece.last - strip), text);
   }
 }
 

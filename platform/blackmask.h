@@ -39,7 +39,14 @@ class BlackMask {
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   std::size_t words_per_row_ = 0;
-  std::unique_ptr<std::uint64_t[]> words_;
+  // The words live in pages of their own (platform/pages.h), asked for as
+  // large pages: the column pass reads one row segment from each row in
+  // turn, and large pages keep those reads from missing the address cache.
+  struct Pages {
+    std::size_t bytes;
+    void operator()(std::uint64_t* words) const;
+  };
+  std::unique_ptr<std::uint64_t[], Pages> words_{nullptr, Pages{0}};
 };
 
 }  // namespace nuvrel

@@ -1,12 +1,70 @@
 #include "platform/memo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+#include <utility>
 
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
+#include "platform/pages.h"
 
 namespace nuvrel {
+
+namespace {
+
+// The space first reserved when the system refuses the whole estimate (a
+// system that counts reserved address space against its memory, say).
+constexpr std::size_t kFallbackSpace = std::size_t{64} << 20;
+
+}  // namespace
+
+TextBuffer::TextBuffer(std::size_t expected) {
+  std::size_t bytes = WholePages(expected == 0 ? 1 : expected);
+  if (bytes == 0) throw EOutOfMemory(kOutOfMemory);
+  data_ = static_cast<char*>(ReservePages(bytes, false));
+  if (data_ == nullptr && bytes > kFallbackSpace) {
+    bytes = kFallbackSpace;
+    data_ = static_cast<char*>(ReservePages(bytes, false));
+  }
+  if (data_ == nullptr) throw EOutOfMemory(kOutOfMemory);
+  capacity_ = bytes;
+}
+
+TextBuffer::~TextBuffer() {
+  FreePages(data_, capacity_);
+}
+
+TextBuffer::TextBuffer(TextBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept {
+  if (this != &other) {
+    FreePages(data_, capacity_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+void TextBuffer::Grow(std::size_t more) {
+  if (more > SIZE_MAX - size_) throw EOutOfMemory(kOutOfMemory);
+  std::size_t wanted = size_ + more;
+  if (capacity_ <= SIZE_MAX / 2 && wanted < capacity_ * 2) wanted = capacity_ * 2;
+  const std::size_t bytes = WholePages(wanted);
+  if (bytes == 0) throw EOutOfMemory(kOutOfMemory);
+  void* grown = data_ == nullptr ? ReservePages(bytes, false) : GrowPages(data_, capacity_, bytes);
+  if (grown == nullptr) throw EOutOfMemory(kOutOfMemory);
+  data_ = static_cast<char*>(grown);
+  capacity_ = bytes;
+}
+
+void TextBuffer::ReleaseBelow(std::size_t offset) {
+  if (data_ != nullptr) ReleasePages(data_, offset);
+}
 
 void TextBuffer::Append(std::string_view text) {
   char* out = Room(text.size());

@@ -1,0 +1,61 @@
+// Pages on POSIX: anonymous private mappings that reserve address space
+// without committing it (MAP_NORESERVE), grown with mremap(2); large pages
+// asked for with madvise(2).
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "platform/pages.h"
+
+namespace nuvrel {
+
+namespace {
+
+// Large pages only pay for mappings of several of them.
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+constexpr std::size_t kLargePagesFrom = 4 * kLargePage;
+
+}  // namespace
+
+std::size_t PageSize() {
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+std::size_t WholePages(std::size_t bytes) {
+  const std::size_t page = PageSize();
+  if (bytes > SIZE_MAX - page) return 0;
+  return (bytes + page - 1) / page * page;
+}
+
+void* ReservePages(std::size_t bytes, bool large_pages) {
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+  if (large_pages && bytes >= kLargePagesFrom) ::madvise(p, bytes, MADV_HUGEPAGE);
+#else
+  (void)large_pages;
+#endif
+  return p;
+}
+
+void FreePages(void* data, std::size_t bytes) {
+  if (data != nullptr) ::munmap(data, bytes);
+}
+
+void* GrowPages(void* data, std::size_t old_bytes, std::size_t new_bytes) {
+  void* p = ::mremap(data, old_bytes, new_bytes, MREMAP_MAYMOVE);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void ReleasePages(void* data, std::size_t bytes) {
+  const std::size_t page = PageSize();
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t last = (start + bytes) / page * page;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+}  // namespace nuvrel
