@@ -1,0 +1,191 @@
+// The paths the clue text takes for speed: pieces built by two threads, the
+// column pass a group of strips at a time, blocks of one colour that skip
+// the transpose, text buffers that grow in place, the memo that saves its
+// pieces with one write, and the input file mapped rather than read. Each is
+// checked against the plain pixel-by-pixel reference or the bytes it must
+// give back.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "clues/cluetext.h"
+#include "platform/filestream.h"
+#include "platform/memo.h"
+#include "tests/support/grid.h"
+#include "tests/support/tempdir.h"
+
+namespace nuvrel {
+namespace {
+
+// A picture of random black rectangles over random noise: runs of every
+// length, blocks all black and all white, edges on and off word boundaries.
+BlackMask Drawing(int width, int height, unsigned seed, int noise_percent) {
+  std::mt19937 random(seed);
+  test::Grid grid(height, std::string(width, '.'));
+  for (auto& row : grid) {
+    for (auto& cell : row) {
+      if (static_cast<int>(random() % 100) < noise_percent) cell = '#';
+    }
+  }
+  for (int i = 0; i < 12 && width > 0 && height > 0; ++i) {
+    const int x0 = static_cast<int>(random() % width);
+    const int y0 = static_cast<int>(random() % height);
+    const int x1 = std::min(width, x0 + 1 + static_cast<int>(random() % 300));
+    const int y1 = std::min(height, y0 + 1 + static_cast<int>(random() % 300));
+    const char fill = i % 3 == 2 ? '.' : '#';
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        grid[y][x] = fill;
+  }
+  return test::MaskFromGrid(grid, width);
+}
+
+std::string Joined(std::vector<TextBuffer> pieces) {
+  return JoinText(pieces);
+}
+
+struct PiecesCase {
+  int width;
+  int height;
+  unsigned threads;
+  std::size_t lines_per_piece;
+};
+
+class ClueTextPieces : public testing::TestWithParam<PiecesCase> {};
+
+// Every way of sharing out the work gives the reference text, whatever the
+// picture: widths below, on and past the 512-column groups of the column
+// pass, heights below and past a 64-row block.
+TEST_P(ClueTextPieces, JoinToTheReferenceText) {
+  const PiecesCase& c = GetParam();
+  for (int noise : {0, 3, 50, 100}) {
+    TBitmap bitmap;
+    bitmap.Assign(Drawing(c.width, c.height, static_cast<unsigned>(c.width * 7 + noise), noise));
+    const std::string expected = test::ReferenceClueText(bitmap.Mask());
+    ClueTextOptions options;
+    options.threads = c.threads;
+    options.lines_per_piece = c.lines_per_piece;
+    std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap, options);
+    ASSERT_FALSE(pieces.empty());
+    ASSERT_EQ(Joined(std::move(pieces)), expected)
+        << c.width << " x " << c.height << ", " << c.threads << " threads, " << c.lines_per_piece
+        << " lines a piece, " << noise << "% noise";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ClueTextPieces,
+                         testing::Values(PiecesCase{1, 1, 2, 1}, PiecesCase{70, 3, 2, 1},
+                                         PiecesCase{3, 70, 2, 1}, PiecesCase{511, 65, 2, 64},
+                                         PiecesCase{512, 64, 2, 100}, PiecesCase{513, 130, 2, 7},
+                                         PiecesCase{1100, 200, 2, 0}, PiecesCase{1100, 200, 1, 0},
+                                         PiecesCase{1100, 200, 2, 300}, PiecesCase{64, 1000, 2, 1},
+                                         PiecesCase{2000, 40, 1, 512}, PiecesCase{0, 5, 2, 1},
+                                         PiecesCase{5, 0, 2, 1}));
+
+// A picture large enough for two threads by default goes through
+// BuildClueText, and the start command's pieces, to the same bytes.
+TEST(ClueTextSpeedPaths, LargePictureOnTwoThreadsMatchesTheReference) {
+  TBitmap bitmap;
+  bitmap.Assign(Drawing(1500, 800, 11, 40));
+  const std::string expected = test::ReferenceClueText(bitmap.Mask());
+  EXPECT_EQ(BuildClueText(bitmap), expected);
+  EXPECT_EQ(Joined(BuildClueTextPieces(bitmap)), expected);
+}
+
+// Runs longer than the table of short numbers, up to six digits, down a
+// column and along a row.
+TEST(ClueTextSpeedPaths, LongRunsAreWrittenInFull) {
+  test::Grid tall(100000, "#");
+  tall[99] = ".";
+  tall[1099] = ".";
+  TBitmap column;
+  column.Assign(test::MaskFromGrid(tall, 1));
+  const std::string text = BuildClueText(column);
+  EXPECT_EQ(text.substr(0, text.find("\r\n", 10) + 2), "1 100000\r\n99 999 98900 \r\n");
+
+  TBitmap row;
+  row.Assign(test::MaskFromGrid({std::string(10, '#') + "." + std::string(123456, '#')}));
+  const std::string row_text = BuildClueText(row);
+  EXPECT_TRUE(row_text.ends_with("\r\n10 123456 \r\n")) << row_text.substr(row_text.size() - 20);
+}
+
+TEST(TextBuffer, GrowsPastItsFirstEstimateKeepingItsText) {
+  TextBuffer text(1);
+  std::string expected;
+  for (int i = 0; i < 300000; ++i) {
+    const std::string part = std::to_string(i) + ' ';
+    text.Append(part);
+    expected += part;
+  }
+  EXPECT_EQ(text.View(), expected);
+  TextBuffer moved = std::move(text);
+  EXPECT_EQ(moved.View(), expected);
+  EXPECT_EQ(text.Size(), 0u);
+}
+
+TEST(TextBuffer, JoinGivesThePiecesInOrderAndEmptiesThem) {
+  std::vector<TextBuffer> pieces;
+  std::string expected;
+  for (int p = 0; p < 5; ++p) {
+    TextBuffer piece(p == 2 ? 0 : 100);
+    for (int i = 0; i < (p == 2 ? 0 : 20000 * p + 3); ++i) {
+      const char c = static_cast<char>('a' + (i + p) % 26);
+      piece.Append(std::string_view(&c, 1));
+      expected += c;
+    }
+    pieces.push_back(std::move(piece));
+  }
+  EXPECT_EQ(JoinText(pieces), expected);
+  EXPECT_TRUE(pieces.empty());
+}
+
+// The memo keeps a text in pieces until it is asked for it, and saves the
+// pieces as one text; parts beyond what one system call takes go in order.
+TEST(TextBuffer, MemoSavesAndGivesBackItsPiecesByteForByte) {
+  test::TempDir dir;
+  std::vector<TextBuffer> pieces;
+  std::string expected;
+  for (int p = 0; p < 1500; ++p) {
+    TextBuffer piece(16);
+    const std::string part = p % 7 == 3 ? "" : std::to_string(p) + "\r\n";
+    piece.Append(part);
+    expected += part;
+    pieces.push_back(std::move(piece));
+  }
+  TMemo memo;
+  memo.SetText("old");
+  memo.SetTextPieces(std::move(pieces));
+  memo.Lines().SaveToFile(dir.File("clues.txt"));
+  EXPECT_EQ(test::ReadFile(dir.File("clues.txt")), expected);
+  EXPECT_EQ(memo.Text(), expected);
+  memo.Lines().SaveToFile(dir.File("again.txt"));
+  EXPECT_EQ(test::ReadFile(dir.File("again.txt")), expected);
+  memo.SetText("new");
+  EXPECT_EQ(memo.Text(), "new");
+}
+
+// A regular file is mapped: its bytes are the file's, and stay so after the
+// stream is closed; an empty file gives no bytes.
+TEST(FileStream, ReadAllGivesTheWholeFileAndOutlivesTheStream) {
+  test::TempDir dir;
+  std::string content;
+  for (int i = 0; i < 70000; ++i)
+    content += static_cast<char>(i * 31 % 251);
+  test::WriteFile(dir.File("picture.bmp"), content);
+  test::WriteFile(dir.File("empty.bmp"), std::string());
+  std::unique_ptr<FileBytes> bytes;
+  {
+    TFileStream stream(dir.File("picture.bmp"), FileMode::kOpenRead);
+    bytes = stream.ReadAll();
+  }
+  ASSERT_EQ(bytes->Bytes().size(), content.size());
+  EXPECT_TRUE(std::equal(content.begin(), content.end(), bytes->Bytes().begin(),
+                         [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+  TFileStream empty(dir.File("empty.bmp"), FileMode::kOpenRead);
+  EXPECT_TRUE(empty.ReadAll()->Bytes().empty());
+}
+
+}  // namespace
+}  // namespace nuvrel
