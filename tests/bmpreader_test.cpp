@@ -141,6 +141,28 @@ INSTANTIATE_TEST_SUITE_P(Bmp, LayoutTest,
                            return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
                          });
 
+// A file written out byte by byte, so the builder and the reader cannot share
+// a mistake: 3 x 2 pixels, 24 bits, bottom row first, rows padded to 12.
+TEST(Bmp, KnownFileBytes) {
+  const Bytes
+      file =
+          {
+              'B', 'M', 78, 0,    0,    0,    0,    0,    0,    0,    54, 0, 0,    0,  // file
+                                                                                       // header
+              40,  0,   0,  0,    3,    0,    0,    0,    2,    0,    0,  0, 1,    0,    24,
+              0,  // size, width, height, planes, bits
+              0,   0,   0,  0,    24,   0,    0,    0,    0x13, 0x0B, 0,  0, 0x13, 0x0B, 0,
+              0,   0,   0,  0,    0,    0,    0,    0,    0,    0,    0,  0, 0xFF, 0xFF, 0xFF,
+              0,   0,   0,  0,    0,    0,                                    // bottom row: # . #
+              0,   0,   0,  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,  0,  // top row:    # . .
+          };
+  const Grid grid = {"#..", "#.#"};
+  EXPECT_EQ(BuildBmp(grid, BmpLayout{}), file);
+  const Outcome out = Read(file);
+  ASSERT_EQ(out.kind, "picture") << out.message;
+  EXPECT_EQ(GridOf(out.mask), grid);
+}
+
 // ---- Colour indices past the end of the colour table are black ----
 
 struct IndexCase {
