@@ -34,6 +34,9 @@ class TApplication : public QApplication {
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
+  // Qt needs nothing prepared between making the application object and
+  // making its forms; the step is kept so that program start reads
+  // initialise, create the main window, run.
   void Initialize() {}
   // Makes a form, stores it in the given variable and keeps it until the
   // application object ends. The first form made is the main window.
