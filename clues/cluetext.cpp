@@ -176,7 +176,7 @@ class ColumnScanner {
   void Scan(std::size_t first, std::size_t count, TextBuffer& text) {
     if (!columns_) columns_.reset(new std::uint64_t[kGroup * 64 * row_blocks_]);
     const auto height = static_cast<std::size_t>(mask_.Height());
-    const std::size_t stride = mask_.WordsPerRow();
+    const std::size_t stride = mask_.Stride();
     const std::uint64_t* source = height != 0 ? mask_.Row(0) + first : nullptr;
     std::uint64_t blocks[kGroup][64];
     for (std::size_t rb = 0; rb < row_blocks_; ++rb) {
@@ -344,6 +344,7 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTex
         for (std::size_t i = next++; i < plan.size() && !failed; i = next++) {
           texts[i] = TextBuffer(plan[i].estimate);
           BuildPiece(mask, plan[i], columns, texts[i]);
+          texts[i].Trim();
         }
       } catch (...) {
         std::lock_guard<std::mutex> lock(failure_lock);

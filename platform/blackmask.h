@@ -2,7 +2,10 @@
 // pixels are black. One bit a pixel, rows top to bottom, each row a whole
 // number of 64-bit words. Pixel x of row y is bit (x % 64) of word x / 64 of
 // that row, so a scan from the left finds runs with count-trailing-zeros.
-// The bits past the width in a row's last word are always zero.
+// The bits past the width in a row's last word are always zero. Rows are
+// Stride() words apart: wide rows start on a cache line (64 bytes), so the
+// column pass reads each row's segment in one line; the words between
+// WordsPerRow() and Stride() belong to no pixel and are never written.
 #pragma once
 
 #include <cstddef>
@@ -22,23 +25,32 @@ class BlackMask {
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
   std::size_t WordsPerRow() const { return words_per_row_; }
+  // Words from the start of one row to the start of the next.
+  std::size_t Stride() const { return stride_; }
   std::uint64_t* Row(std::int32_t y) {
-    return words_.get() + static_cast<std::size_t>(y) * words_per_row_;
+    return words_.get() + static_cast<std::size_t>(y) * stride_;
   }
   const std::uint64_t* Row(std::int32_t y) const {
-    return words_.get() + static_cast<std::size_t>(y) * words_per_row_;
+    return words_.get() + static_cast<std::size_t>(y) * stride_;
   }
   bool IsBlack(std::int32_t x, std::int32_t y) const { return (Row(y)[x >> 6] >> (x & 63)) & 1u; }
   // Bytes of memory a mask of this size takes, in 64 bits; the reader checks
   // it against its limits before it asks for the memory.
   static std::uint64_t BytesFor(std::int64_t width, std::int64_t height) {
-    return static_cast<std::uint64_t>((width + 63) / 64) * 8u * static_cast<std::uint64_t>(height);
+    return StrideFor(static_cast<std::uint64_t>((width + 63) / 64)) * 8u *
+           static_cast<std::uint64_t>(height);
+  }
+  // Rows of 64 words and more are padded to whole cache lines, which costs
+  // them at most a ninth more memory.
+  static constexpr std::uint64_t StrideFor(std::uint64_t words_per_row) {
+    return words_per_row >= 64 ? (words_per_row + 7) / 8 * 8 : words_per_row;
   }
 
  private:
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   std::size_t words_per_row_ = 0;
+  std::size_t stride_ = 0;
   // The words live in pages of their own (platform/pages.h), asked for as
   // large pages: the column pass reads one row segment from each row in
   // turn, and large pages keep those reads from missing the address cache.

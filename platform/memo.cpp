@@ -16,16 +16,19 @@ namespace {
 // The space first reserved when the system refuses the whole estimate (a
 // system that counts reserved address space against its memory, say).
 constexpr std::size_t kFallbackSpace = std::size_t{64} << 20;
+// A text keeps small pages for its first bytes, so that the many short
+// pieces of a drawing's text do not each take a large page.
+constexpr std::size_t kSmallPagesFor = std::size_t{2} << 20;
 
 }  // namespace
 
 TextBuffer::TextBuffer(std::size_t expected) {
   std::size_t bytes = WholePages(expected == 0 ? 1 : expected);
   if (bytes == 0) throw EOutOfMemory(kOutOfMemory);
-  data_ = static_cast<char*>(ReservePages(bytes, false));
+  data_ = static_cast<char*>(ReservePages(bytes, kSmallPagesFor));
   if (data_ == nullptr && bytes > kFallbackSpace) {
     bytes = kFallbackSpace;
-    data_ = static_cast<char*>(ReservePages(bytes, false));
+    data_ = static_cast<char*>(ReservePages(bytes, kSmallPagesFor));
   }
   if (data_ == nullptr) throw EOutOfMemory(kOutOfMemory);
   capacity_ = bytes;
@@ -56,7 +59,8 @@ void TextBuffer::Grow(std::size_t more) {
   if (capacity_ <= SIZE_MAX / 2 && wanted < capacity_ * 2) wanted = capacity_ * 2;
   const std::size_t bytes = WholePages(wanted);
   if (bytes == 0) throw EOutOfMemory(kOutOfMemory);
-  void* grown = data_ == nullptr ? ReservePages(bytes, false) : GrowPages(data_, capacity_, bytes);
+  void* grown =
+      data_ == nullptr ? ReservePages(bytes, kSmallPagesFor) : GrowPages(data_, capacity_, bytes);
   if (grown == nullptr) throw EOutOfMemory(kOutOfMemory);
   data_ = static_cast<char*>(grown);
   capacity_ = bytes;
@@ -64,6 +68,10 @@ void TextBuffer::Grow(std::size_t more) {
 
 void TextBuffer::ReleaseBelow(std::size_t offset) {
   if (data_ != nullptr) ReleasePages(data_, offset);
+}
+
+void TextBuffer::Trim() {
+  if (data_ != nullptr) ReleasePages(data_ + size_, capacity_ - size_);
 }
 
 void TextBuffer::Append(std::string_view text) {

@@ -42,6 +42,9 @@ class TextBuffer {
   // Gives the pages wholly below `offset` back to the system; the text there
   // must not be read again.
   void ReleaseBelow(std::size_t offset);
+  // Gives back the pages past the end of the text that room asked for
+  // brought in (the rest of a large page, the room for the longest line).
+  void Trim();
 
  private:
   void Grow(std::size_t more);

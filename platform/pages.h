@@ -8,10 +8,13 @@
 namespace nuvrel {
 
 // Reserves address space for `bytes` bytes, readable and writable, or
-// returns nullptr. `large_pages` asks the system to back it with large pages
-// where it can, which makes a picture's pages quicker to bring in and its
-// rows quicker to reach when they are read down the columns.
-void* ReservePages(std::size_t bytes, bool large_pages);
+// returns nullptr. From offset `large_from` on (kNoLargePages: nowhere) the
+// system is asked to back it with large pages where it can: they take half
+// the time to bring in, and the column pass reaches rows far apart without
+// missing the address cache. A large page is taken whole at its first write,
+// so a text that may stay short keeps small pages at its start.
+inline constexpr std::size_t kNoLargePages = ~std::size_t{0};
+void* ReservePages(std::size_t bytes, std::size_t large_from);
 // Gives the space back. `bytes` is what was reserved.
 void FreePages(void* data, std::size_t bytes);
 // Moves the space to a larger reservation, keeping what was written, without

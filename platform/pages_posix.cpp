@@ -29,14 +29,17 @@ std::size_t WholePages(std::size_t bytes) {
   return (bytes + page - 1) / page * page;
 }
 
-void* ReservePages(std::size_t bytes, bool large_pages) {
+void* ReservePages(std::size_t bytes, std::size_t large_from) {
   void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) return nullptr;
 #ifdef MADV_HUGEPAGE
-  if (large_pages && bytes >= kLargePagesFrom) ::madvise(p, bytes, MADV_HUGEPAGE);
+  if (large_from < bytes && bytes - large_from >= kLargePagesFrom) {
+    const std::size_t from = large_from / PageSize() * PageSize();
+    ::madvise(static_cast<char*>(p) + from, bytes - from, MADV_HUGEPAGE);
+  }
 #else
-  (void)large_pages;
+  (void)large_from;
 #endif
   return p;
 }
