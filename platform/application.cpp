@@ -38,9 +38,9 @@ int& ProgramNameOnly(int argc, char** argv) {
 QString ApplicationTitle(const QString& executable_path) {
   QString name = executable_path.mid(executable_path.lastIndexOf('/') + 1);
   name = name.left(name.indexOf('.'));  // the whole name when there is no '.'
-  // Linux programs are named in lower case, so the first character is put in
-  // capitals: the program build/nuvrel is titled "Nuvrel".
-  return name.left(1).toUpper() + name.mid(1).toLower();
+  // The first character stays as it is and the rest goes to lower case, so
+  // TOOL.EXE is titled "Tool" and build/nuvrel "nuvrel".
+  return name.left(1) + name.mid(1).toLower();
 }
 
 std::string ExceptionMessage(const std::exception& error) {

@@ -15,8 +15,9 @@
 namespace nuvrel {
 
 // The application title for an executable's path: the file name after the
-// last '/', cut before its first '.', its first character in capitals and
-// every other in lower case ("/opt/bin/nuvrel.bin" gives "Nuvrel").
+// last '/', cut before its first '.', its first character as it is and
+// every other in lower case ("/opt/bin/TOOL.BIN" gives "Tool", and
+// build/nuvrel gives "nuvrel").
 QString ApplicationTitle(const QString& executable_path);
 
 // The text the user reads for an exception: the message of our own

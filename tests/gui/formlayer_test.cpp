@@ -82,18 +82,18 @@ class FormLayerTest : public QObject {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
     QTest::newRow("plain") << "/usr/bin/nuvrel"
-                           << "Nuvrel";
+                           << "nuvrel";
     QTest::newRow("capitals and extension") << "/opt/NUVREL.EXE"
                                             << "Nuvrel";
     QTest::newRow("cut at the first dot") << "/x/my.tool.v2"
-                                          << "My";
-    QTest::newRow("dots in folders do not count") << "/a/b.c/tool"
+                                          << "my";
+    QTest::newRow("dots in folders do not count") << "/a/b.c/TOOL"
                                                   << "Tool";
     QTest::newRow("no folder") << "nuvrel"
-                               << "Nuvrel";
-    QTest::newRow("first character in capitals") << "/x/aBC"
-                                                 << "Abc";
-    QTest::newRow("one character") << "/x/q"
+                               << "nuvrel";
+    QTest::newRow("first character kept as it is") << "/x/aBC"
+                                                   << "abc";
+    QTest::newRow("one character") << "/x/Q"
                                    << "Q";
     QTest::newRow("name starting with a dot") << "/x/.hidden"
                                               << "";
