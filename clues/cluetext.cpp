@@ -1,6 +1,7 @@
 #include "clues/cluetext.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -88,30 +89,116 @@ inline char* PutRun(char* out, std::uint64_t n) {
 // the gaps between them add up to at most L + 1, and CR LF makes two more.
 // PutRun's wide stores need a few bytes beyond.
 inline std::size_t RoomForLine(std::uint64_t length) {
-  return static_cast<std::size_t>(length) + 8;
+  return static_cast<std::size_t>(length) + 16;
 }
 
 // ---- Lines -------------------------------------------------------------------
 
-// Writes the runs of a line of `length` pixels held in `count` words (pixel
-// i is bit i % 64 of word i / 64; bits past the length are zero) and the line
-// end. Works on the transitions of each word, the pixels that differ from the
-// one before them: they alternate between the start of a run and the pixel
-// after its end, so inside a word they pair off into runs.
-char* ScanLine(const std::uint64_t* words, std::size_t count, std::uint64_t length, char* out) {
+// What one byte of a line (8 pixels, lowest bit first) holds: the black
+// pixels it starts with (which lengthen a run open before it), the black
+// pixels it ends with (which start or lengthen a run going on after it), and
+// the text of the runs wholly inside it, at most three runs of one digit.
+struct ByteRuns {
+  std::uint8_t lead;
+  std::uint8_t trail;
+  std::uint8_t inner_size;
+  char inner[8];
+};
+
+constexpr std::array<ByteRuns, 256> MakeByteRuns() {
+  std::array<ByteRuns, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    ByteRuns& e = table[b];
+    int lead = 0;
+    while (lead < 8 && ((b >> lead) & 1))
+      ++lead;
+    int trail = 0;
+    while (trail < 8 && ((b >> (7 - trail)) & 1))
+      ++trail;
+    e.lead = static_cast<std::uint8_t>(lead);
+    e.trail = static_cast<std::uint8_t>(trail);
+    if (lead == 8) continue;
+    int size = 0;
+    int run = 0;
+    for (int i = lead; i < 8 - trail; ++i) {
+      if ((b >> i) & 1) {
+        ++run;
+      } else if (run > 0) {
+        e.inner[size++] = static_cast<char>('0' + run);
+        e.inner[size++] = ' ';
+        run = 0;
+      }
+    }
+    e.inner_size = static_cast<std::uint8_t>(size);
+  }
+  return table;
+}
+
+constexpr std::array<ByteRuns, 256> kByteRuns = MakeByteRuns();
+
+// Writes a run length that may be 0, in which case nothing is kept: short
+// lengths without a branch, as in noisy pictures a byte starts black or not
+// at random.
+inline char* PutRunOrNothing(char* out, std::uint64_t n) {
+  if (n < 100) [[likely]] {
+    std::memcpy(out, kSmallRuns.text[n], 4);
+    return out + ((2 + (n >= 10)) & (0 - static_cast<std::uint64_t>(n != 0)));
+  }
+  return PutRun(out, n);
+}
+
+// The number of set bits, by adding neighbouring fields (the machines this
+// is built for need not have an instruction for it).
+inline unsigned CountBits(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+}
+
+// A word with at least this many transitions goes a byte at a time.
+constexpr unsigned kBusyWord = 12;
+
+// Writes the runs of a line held in `count` words (pixel i is bit i % 64 of
+// word i / 64; bits past the line's length are zero) and the line end. A word
+// of one colour goes by at a compare. Otherwise the word's transitions (the
+// pixels that differ from the one before them) alternate between the start
+// of a run and the pixel after its end: few of them are paired off with
+// count-trailing-zeros; a busy word, as noise makes, goes a byte at a time
+// through kByteRuns, whose cost does not grow with its runs.
+char* ScanLine(const std::uint64_t* words, std::size_t count, char* out) {
   constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
-  std::uint64_t carry = 0;  // 1 when the pixel before this word is black
-  std::uint64_t start = 0;  // where the open run began, while carry is 1
+  std::uint64_t open = 0;  // black pixels of the run open so far
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t w = words[i];
-    // A word all of the colour before it holds no transition: wide black or
-    // white areas go by at one compare a word.
-    if (w == 0 - carry) continue;
-    const std::uint64_t base = static_cast<std::uint64_t>(i) * 64;
+    std::uint64_t w = words[i];
+    if (w == ~std::uint64_t{0}) {
+      open += 64;
+      continue;
+    }
+    if (w == 0) {
+      out = PutRunOrNothing(out, open);
+      open = 0;
+      continue;
+    }
+    const std::uint64_t carry = open != 0;
     std::uint64_t t = w ^ ((w << 1) | carry);
+    if (CountBits(t) >= kBusyWord) {
+      for (int k = 0; k < 8; ++k, w >>= 8) {
+        const ByteRuns& e = kByteRuns[w & 0xFF];
+        if (e.lead == 8) {
+          open += 8;
+          continue;
+        }
+        out = PutRunOrNothing(out, open + e.lead);
+        std::memcpy(out, e.inner, 8);
+        out += e.inner_size;
+        open = e.trail;
+      }
+      continue;
+    }
     if (carry != 0) {
       // The run open from the words before ends at the first transition.
-      out = PutRun(out, base + static_cast<unsigned>(std::countr_zero(t)) - start);
+      out = PutRun(out, open + static_cast<unsigned>(std::countr_zero(t)));
       t &= t - 1;
     }
     while ((t & (t - 1)) != 0) {
@@ -122,11 +209,9 @@ char* ScanLine(const std::uint64_t* words, std::size_t count, std::uint64_t leng
       out = PutRun(out, end - first);
     }
     // A transition left over starts a run that goes on past this word.
-    carry = w >> 63;
-    start = base + static_cast<unsigned>(std::countr_zero(t | kTop));
+    open = (w >> 63) != 0 ? 64 - static_cast<unsigned>(std::countr_zero(t | kTop)) : 0;
   }
-  // A run still open reaches the end of a line that fills its last word.
-  if (carry != 0) out = PutRun(out, length - start);
+  out = PutRunOrNothing(out, open);
   out[0] = '\r';
   out[1] = '\n';
   return out + 2;
@@ -217,7 +302,7 @@ class ColumnScanner {
     const std::size_t group_width = std::min(width, (first + count) * 64) - first * 64;
     for (std::size_t c = 0; c < group_width; ++c) {
       char* out = text.Room(RoomForLine(height));
-      out = ScanLine(columns_.get() + c * row_blocks_, row_blocks_, height, out);
+      out = ScanLine(columns_.get() + c * row_blocks_, row_blocks_, out);
       text.SetEnd(out);
     }
   }
@@ -232,7 +317,7 @@ void ScanRows(const BlackMask& mask, std::int32_t first, std::int32_t last, Text
   const auto width = static_cast<std::size_t>(mask.Width());
   for (std::int32_t y = first; y < last; ++y) {
     char* out = text.Room(RoomForLine(width));
-    out = ScanLine(mask.Row(y), mask.WordsPerRow(), width, out);
+    out = ScanLine(mask.Row(y), mask.WordsPerRow(), out);
     text.SetEnd(out);
   }
 }
