@@ -1,9 +1,49 @@
 #include "platform/blackmask.h"
 
+#include <atomic>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
+
 #include "platform/exceptions.h"
 #include "platform/pages.h"
 
 namespace nuvrel {
+
+namespace {
+
+// Masks from this size on have their pages brought in by a second thread.
+constexpr std::size_t kFillFrom = std::size_t{32} << 20;
+constexpr std::size_t kFillStep = std::size_t{4} << 20;
+
+}  // namespace
+
+// Bringing in fresh pages (the system zeroes each one) costs as much as
+// decoding a 1-bit picture into them. This thread does it ahead of the
+// reader, from the end of the mask back, the order in which the usual
+// bottom-up file fills it; pages the reader reaches first cost it nothing.
+class BlackMask::PageFiller {
+ public:
+  PageFiller(void* data, std::size_t bytes)
+      : thread_([this, data, bytes] { Fill(static_cast<char*>(data), bytes); }) {}
+  ~PageFiller() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  void Fill(char* data, std::size_t bytes) {
+    for (std::size_t end = bytes; end != 0 && !stop_;) {
+      const std::size_t begin = end > kFillStep ? end - kFillStep : 0;
+      if (!PopulatePages(data + begin, end - begin)) return;
+      end = begin;
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  std::thread thread_;  // last: it starts once stop_ is set up
+};
 
 void BlackMask::Pages::operator()(std::uint64_t* words) const {
   FreePages(words, bytes);
@@ -20,6 +60,41 @@ BlackMask::BlackMask(std::int32_t width, std::int32_t height)
   void* data = bytes != 0 ? ReservePages(bytes, 0) : nullptr;
   if (data == nullptr) throw EOutOfMemory(kOutOfMemory);
   words_ = std::unique_ptr<std::uint64_t[], Pages>(static_cast<std::uint64_t*>(data), Pages{bytes});
+  if (bytes >= kFillFrom) {
+    try {
+      filler_ = std::make_unique<PageFiller>(data, bytes);
+    } catch (const std::system_error&) {
+      // No thread to be had: the reader brings the pages in as it goes.
+    } catch (const std::bad_alloc&) {
+    }
+  }
+}
+
+BlackMask::BlackMask() = default;
+
+BlackMask::~BlackMask() {
+  filler_.reset();
+}
+
+BlackMask::BlackMask(BlackMask&& other) noexcept
+    : width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      words_per_row_(std::exchange(other.words_per_row_, 0)),
+      stride_(std::exchange(other.stride_, 0)),
+      words_(std::move(other.words_)),
+      filler_(std::move(other.filler_)) {}
+
+BlackMask& BlackMask::operator=(BlackMask&& other) noexcept {
+  if (this != &other) {
+    filler_.reset();  // done with the old pages before they go
+    words_ = std::move(other.words_);
+    filler_ = std::move(other.filler_);
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    words_per_row_ = std::exchange(other.words_per_row_, 0);
+    stride_ = std::exchange(other.stride_, 0);
+  }
+  return *this;
 }
 
 }  // namespace nuvrel

@@ -16,11 +16,14 @@ namespace nuvrel {
 
 class BlackMask {
  public:
-  BlackMask() = default;
+  BlackMask();
   // Takes the memory for a picture of width x height, contents undefined.
   // Throws EOutOfMemory when the memory cannot be had. The caller has already
   // checked that the size is one the input can justify.
   BlackMask(std::int32_t width, std::int32_t height);
+  ~BlackMask();
+  BlackMask(BlackMask&& other) noexcept;
+  BlackMask& operator=(BlackMask&& other) noexcept;
 
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
@@ -59,6 +62,10 @@ class BlackMask {
     void operator()(std::uint64_t* words) const;
   };
   std::unique_ptr<std::uint64_t[], Pages> words_{nullptr, Pages{0}};
+  // Brings in a large mask's pages on another thread while the reader fills
+  // them; stopped and joined before the pages go.
+  class PageFiller;
+  std::unique_ptr<PageFiller> filler_;
 };
 
 }  // namespace nuvrel

@@ -23,6 +23,9 @@ void* GrowPages(void* data, std::size_t old_bytes, std::size_t new_bytes);
 // Gives the pages wholly inside [data, data + bytes) back to the system;
 // they read as zeros if written again.
 void ReleasePages(void* data, std::size_t bytes);
+// Brings in the pages of [data, data + bytes) as a first write would, without
+// changing what is written there; false when the system cannot.
+bool PopulatePages(void* data, std::size_t bytes);
 // The size of a page, and `bytes` rounded up to whole pages (0 when that
 // does not fit in a size_t).
 std::size_t PageSize();

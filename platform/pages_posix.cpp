@@ -53,6 +53,16 @@ void* GrowPages(void* data, std::size_t old_bytes, std::size_t new_bytes) {
   return p == MAP_FAILED ? nullptr : p;
 }
 
+bool PopulatePages(void* data, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  return ::madvise(data, bytes, MADV_POPULATE_WRITE) == 0;
+#else
+  (void)data;
+  (void)bytes;
+  return false;
+#endif
+}
+
 void ReleasePages(void* data, std::size_t bytes) {
   const std::size_t page = PageSize();
   const auto start = reinterpret_cast<std::uintptr_t>(data);
