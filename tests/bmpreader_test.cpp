@@ -144,18 +144,15 @@ INSTANTIATE_TEST_SUITE_P(Bmp, LayoutTest,
 // A file written out byte by byte, so the builder and the reader cannot share
 // a mistake: 3 x 2 pixels, 24 bits, bottom row first, rows padded to 12.
 TEST(Bmp, KnownFileBytes) {
-  const Bytes
-      file =
-          {
-              'B', 'M', 78, 0,    0,    0,    0,    0,    0,    0,    54, 0, 0,    0,  // file
-                                                                                       // header
-              40,  0,   0,  0,    3,    0,    0,    0,    2,    0,    0,  0, 1,    0,    24,
-              0,  // size, width, height, planes, bits
-              0,   0,   0,  0,    24,   0,    0,    0,    0x13, 0x0B, 0,  0, 0x13, 0x0B, 0,
-              0,   0,   0,  0,    0,    0,    0,    0,    0,    0,    0,  0, 0xFF, 0xFF, 0xFF,
-              0,   0,   0,  0,    0,    0,                                    // bottom row: # . #
-              0,   0,   0,  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,  0,  // top row:    # . .
-          };
+  const Bytes file = {
+      'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file
+                                                       // header
+      40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24,
+      0,  // size, width, height, planes, bits
+      0, 0, 0, 0, 24, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0,                    // bottom row: # . #
+      0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0,  // top row:    # . .
+  };
   const Grid grid = {"#..", "#.#"};
   EXPECT_EQ(BuildBmp(grid, BmpLayout{}), file);
   const Outcome out = Read(file);
