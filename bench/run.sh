@@ -16,8 +16,11 @@
 #   - measures its peak memory with /usr/bin/time -v;
 #   - prints time, floor, ratio, peak memory and budget, and whether both are
 #     within target: ratio <= 2.0, peak <= file + text + 1 bit a pixel + 64 MiB.
-# Then the growth of time with pixels for the pairs of sizes, and with
-# --micro the microbenchmarks of the steps (nuvrel-bench-micro).
+# Then the growth of time with pixels for the pairs of sizes, a soak run of
+# many presses in one process over good and bad files (nuvrel-bench-soak:
+# its memory must stay level), and with --micro the microbenchmarks of the
+# steps (nuvrel-bench-micro). The machine's load average is printed before
+# and after: other work on the machine makes every figure worse.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,7 +35,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --micro) micro=1; shift ;;
     --remake) remake=1; shift ;;
-    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) cases+=("$1"); shift ;;
   esac
 done
@@ -45,7 +48,8 @@ fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DNUVREL_GUI=OFF -DNUVREL_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)" --target nuvrel-clues nuvrel-bench-cases nuvrel-bench-time nuvrel-bench-micro >/dev/null
+cmake --build "$build" -j"$(nproc)" --target nuvrel-clues nuvrel-bench-cases nuvrel-bench-time \
+  nuvrel-bench-micro nuvrel-bench-soak >/dev/null
 tool=$build/nuvrel-clues
 timer=$build/bench/nuvrel-bench-time
 maker=$build/bench/nuvrel-bench-cases
@@ -66,6 +70,7 @@ done
 echo "$stamp" > "$out/stamp"
 
 declare -A seconds
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 printf '%-12s %9s %9s %9s %6s %9s %9s  %s\n' case "time ms" "read ms" "write ms" ratio "peak MiB" "budget" verdict
 for c in "${cases[@]}"; do
   read -r _ width height _ < <("$maker" --list | grep "^$c ")
@@ -112,6 +117,11 @@ for pair in "rgb24-4000 rgb24-8000" "mono1-20000 mono1-40000"; do
     }'
   fi
 done
+
+if [ -f "$out/rgb24-4000.bmp" ] && [ -f "$out/rle8-4000.bmp" ] && [ -f "$out/mono1-20000.bmp" ]; then
+  "$build/bench/nuvrel-bench-soak" "$out" 10 | tail -1
+fi
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 if [ "$micro" = 1 ]; then
   NUVREL_BENCH_DIR=$out "$build/bench/nuvrel-bench-micro" --benchmark_min_time=0.5
