@@ -1,5 +1,6 @@
 #include "platform/blackmask.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <system_error>
@@ -55,8 +56,10 @@ BlackMask::BlackMask(std::int32_t width, std::int32_t height)
       words_per_row_((static_cast<std::size_t>(width) + 63) / 64),
       stride_(static_cast<std::size_t>(StrideFor(words_per_row_))) {
   const std::size_t words = stride_ * static_cast<std::size_t>(height);
-  if (words == 0) return;
-  const std::size_t bytes = WholePages(words * sizeof(std::uint64_t));
+  if (height == 0) return;
+  // Rows without words still get a page, so that Row() is a real address
+  // that callers may hand to memset with a length of 0.
+  const std::size_t bytes = WholePages(std::max<std::size_t>(words, 1) * sizeof(std::uint64_t));
   void* data = bytes != 0 ? ReservePages(bytes, 0) : nullptr;
   if (data == nullptr) throw EOutOfMemory(kOutOfMemory);
   words_ = std::unique_ptr<std::uint64_t[], Pages>(static_cast<std::uint64_t*>(data), Pages{bytes});

@@ -6,6 +6,7 @@
 // give back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,7 +40,15 @@ BlackMask Drawing(int width, int height, unsigned seed, int noise_percent) {
       for (int x = x0; x < x1; ++x)
         grid[y][x] = fill;
   }
-  return test::MaskFromGrid(grid, width);
+  BlackMask mask(width, height);
+  for (int y = 0; y < height && mask.WordsPerRow() != 0; ++y) {
+    std::uint64_t* row = mask.Row(y);
+    std::fill(row, row + mask.WordsPerRow(), 0);
+    for (int x = 0; x < width; ++x) {
+      if (grid[y][x] == '#') row[x >> 6] |= std::uint64_t{1} << (x & 63);
+    }
+  }
+  return mask;
 }
 
 std::string Joined(std::vector<TextBuffer> pieces) {
