@@ -393,7 +393,7 @@ void BuildPiece(const BlackMask& mask, const Piece& piece, ColumnScanner& column
 constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 20;
 // Pieces a pass is cut into when two threads share it: enough that neither
 // waits long for the other at the end.
-constexpr std::size_t kPiecesPerPass = 16;
+constexpr std::size_t kPiecesPerPass = 8;
 
 }  // namespace
 
