@@ -166,11 +166,12 @@ constexpr unsigned kBusyWord = 12;
 // of a run and the pixel after its end: few of them are paired off with
 // count-trailing-zeros; a busy word, as noise makes, goes a byte at a time
 // through kByteRuns, whose cost does not grow with its runs.
-char* ScanLine(const std::uint64_t* words, std::size_t count, char* out) {
+template <typename Words>
+char* ScanLine(const Words& words, std::size_t count, char* out) {
   constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
   std::uint64_t open = 0;  // black pixels of the run open so far
   for (std::size_t i = 0; i < count; ++i) {
-    std::uint64_t w = words[i];
+    std::uint64_t w = words(i);
     if (w == ~std::uint64_t{0}) {
       open += 64;
       continue;
@@ -259,7 +260,10 @@ class ColumnScanner {
   // Writes the column lines of strips [first, first + count), count at most
   // kGroup.
   void Scan(std::size_t first, std::size_t count, TextBuffer& text) {
-    if (!columns_) columns_.reset(new std::uint64_t[kGroup * 64 * row_blocks_]);
+    if (!columns_) {
+      columns_.reset(new std::uint64_t[kGroup * 64 * row_blocks_]);
+      kinds_.reset(new std::uint8_t[kGroup * row_blocks_]);
+    }
     const auto height = static_cast<std::size_t>(mask_.Height());
     const std::size_t stride = mask_.Stride();
     const std::uint64_t* source = height != 0 ? mask_.Row(0) + first : nullptr;
@@ -285,12 +289,12 @@ class ColumnScanner {
       for (std::size_t g = 0; g < count; ++g) {
         std::uint64_t* columns = columns_.get() + g * 64 * row_blocks_ + rb;
         // A block all white or all black, common in drawings, is its own
-        // transpose.
+        // transpose: only its kind is kept, and its columns read from that.
         if (any[g] == 0 || all[g] == ~std::uint64_t{0}) {
-          for (std::size_t c = 0; c < 64; ++c)
-            columns[c * row_blocks_] = all[g];
+          kinds_[g * row_blocks_ + rb] = any[g] == 0 ? kWhiteBlock : kBlackBlock;
           continue;
         }
+        kinds_[g * row_blocks_ + rb] = kMixedBlock;
         for (std::size_t r = rows; r < 64; ++r)
           blocks[g][r] = 0;
         Transpose64(blocks[g]);
@@ -301,8 +305,15 @@ class ColumnScanner {
     const auto width = static_cast<std::size_t>(mask_.Width());
     const std::size_t group_width = std::min(width, (first + count) * 64) - first * 64;
     for (std::size_t c = 0; c < group_width; ++c) {
+      const std::uint64_t* column = columns_.get() + c * row_blocks_;
+      const std::uint8_t* kinds = kinds_.get() + c / 64 * row_blocks_;
       char* out = text.Room(RoomForLine(height));
-      out = ScanLine(columns_.get() + c * row_blocks_, row_blocks_, out);
+      out = ScanLine(
+          [column, kinds](std::size_t i) {
+            const std::uint8_t kind = kinds[i];
+            return kind == kMixedBlock ? column[i] : std::uint64_t{0} - kind;
+          },
+          row_blocks_, out);
       text.SetEnd(out);
     }
   }
@@ -310,14 +321,21 @@ class ColumnScanner {
  private:
   const BlackMask& mask_;
   std::size_t row_blocks_;
+  // Which blocks of the group are all white, all black or mixed; only the
+  // columns of mixed blocks are written to columns_.
+  static constexpr std::uint8_t kWhiteBlock = 0;
+  static constexpr std::uint8_t kBlackBlock = 1;
+  static constexpr std::uint8_t kMixedBlock = 2;
   std::unique_ptr<std::uint64_t[]> columns_;
+  std::unique_ptr<std::uint8_t[]> kinds_;
 };
 
 void ScanRows(const BlackMask& mask, std::int32_t first, std::int32_t last, TextBuffer& text) {
   const auto width = static_cast<std::size_t>(mask.Width());
   for (std::int32_t y = first; y < last; ++y) {
     char* out = text.Room(RoomForLine(width));
-    out = ScanLine(mask.Row(y), mask.WordsPerRow(), out);
+    const std::uint64_t* row = mask.Row(y);
+    out = ScanLine([row](std::size_t i) { return row[i]; }, mask.WordsPerRow(), out);
     text.SetEnd(out);
   }
 }
