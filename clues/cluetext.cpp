@@ -87,7 +87,8 @@ inline char* PutRun(char* out, std::uint64_t n) {
 // A line of L pixels writes at most L + 3 bytes: a run of k pixels takes
 // k + 1 bytes at most (its digits never outnumber its pixels), the runs and
 // the gaps between them add up to at most L + 1, and CR LF makes two more.
-// PutRun's wide stores need a few bytes beyond.
+// The wide stores (4 bytes for a short run, 8 for a byte's inner runs) may
+// reach 8 bytes past the text written so far.
 inline std::size_t RoomForLine(std::uint64_t length) {
   return static_cast<std::size_t>(length) + 16;
 }
