@@ -38,7 +38,11 @@ class HeapBytes final : public FileBytes {
 };
 
 // A regular file mapped read-only, its pages brought in from the page cache
-// by the one mmap call: no copy, and no fresh memory to fault in.
+// by the one mmap call: no copy, and no fresh memory to fault in. The press
+// unmaps it before it builds the text, so the clue file may be the picture
+// itself. (A file cut short by another program while it is mapped would
+// lose its tail pages under the reader; reading it into memory instead
+// costs ten times as much here.)
 class MappedBytes final : public FileBytes {
  public:
   MappedBytes(void* data, std::size_t size) : data_(data), size_(size) {}
