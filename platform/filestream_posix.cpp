@@ -228,8 +228,10 @@ std::string ExpandFileName(const std::string& file_name) {
     start = end + 1;
   }
   std::string folded;
-  for (const std::string& part : parts)
-    folded += "/" + part;
+  for (const std::string& part : parts) {
+    folded.push_back('/');
+    folded += part;
+  }
   if (folded.empty())
     folded = "/";
   else if (!file_name.empty() && file_name.back() == '/')
