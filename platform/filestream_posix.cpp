@@ -233,7 +233,7 @@ std::string ExpandFileName(const std::string& file_name) {
     folded += part;
   }
   if (folded.empty())
-    folded = "/";
+    folded.push_back('/');
   else if (!file_name.empty() && file_name.back() == '/')
     folded.push_back('/');
   return folded;
