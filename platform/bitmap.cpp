@@ -1,6 +1,7 @@
 #include "platform/bitmap.h"
 
 #include "platform/bmpreader.h"
+#include "platform/exceptions.h"
 #include "platform/filestream.h"
 
 namespace nuvrel {
@@ -16,7 +17,17 @@ void TBitmap::LoadFromFile(const std::string& file_name) {
     TFileStream stream(file_name, FileMode::kOpenRead);
     bytes = stream.ReadAll();
   }
-  LoadFromBytes(bytes->Bytes());
+  // A file cut short by another program while it was read gives a read
+  // error, whatever the reader made of the bytes that were lost.
+  BlackMask mask;
+  try {
+    mask = ReadBmp(bytes->Bytes());
+  } catch (const Exception&) {
+    if (!bytes->Intact()) throw EReadError(kStreamReadError);
+    throw;
+  }
+  if (!bytes->Intact()) throw EReadError(kStreamReadError);
+  mask_ = std::move(mask);
 }
 
 void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) {

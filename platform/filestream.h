@@ -21,6 +21,9 @@ class FileBytes {
  public:
   virtual ~FileBytes() = default;
   virtual std::span<const std::uint8_t> Bytes() const = 0;
+  // False when the file changed under the bytes while they were read, so
+  // that what was read of them cannot be trusted.
+  virtual bool Intact() const { return true; }
 };
 
 class TFileStream {

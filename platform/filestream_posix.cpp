@@ -1,12 +1,14 @@
 // The file stream on POSIX: open(2), read(2), write(2) and the C library's
 // error texts.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -37,19 +39,82 @@ class HeapBytes final : public FileBytes {
   std::size_t size_;
 };
 
+// A mapped file that another program cuts short loses its tail pages, and
+// reading them raises SIGBUS. While a picture is mapped, a handler watches
+// for that: a fault inside the mapping gets a page of zeros put in place of
+// the lost one, so the reader goes on reading bytes that no longer count, and
+// the mapping is marked as changed; the load then fails as a read error. A
+// fault anywhere else goes to whatever handled SIGBUS before. One mapping is
+// watched at a time; a second one, while the first lives, is not made.
+class BusErrorGuard {
+ public:
+  // Starts watching [begin, begin + size); false when another mapping is
+  // being watched or the handler cannot be installed.
+  static bool Watch(const void* begin, std::size_t size) {
+    static const bool installed = Install();
+    if (!installed) return false;
+    const char* expected = nullptr;
+    if (!begin_.compare_exchange_strong(expected, static_cast<const char*>(begin))) return false;
+    size_.store(size);
+    hit_.store(false);
+    return true;
+  }
+  // Stops watching; returns whether a page of the mapping went missing.
+  static bool Release() {
+    const bool hit = hit_.load();
+    size_.store(0);
+    begin_.store(nullptr);
+    return hit;
+  }
+  static bool Hit() { return hit_.load(); }
+
+ private:
+  static bool Install() {
+    page_size_ = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    struct sigaction action {};
+    action.sa_sigaction = &OnBusError;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGBUS, &action, &previous_) == 0;
+  }
+  static void OnBusError(int, siginfo_t* info, void*) {
+    const char* address = static_cast<const char*>(info->si_addr);
+    const char* begin = begin_.load();
+    if (begin != nullptr && address >= begin && address < begin + size_.load()) {
+      void* page =
+          reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(address) & ~(page_size_ - 1));
+      if (::mmap(page, page_size_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+          MAP_FAILED) {
+        hit_.store(true);
+        return;
+      }
+    }
+    // Not ours: the fault repeats under the handler that was there before.
+    ::sigaction(SIGBUS, &previous_, nullptr);
+  }
+
+  static inline std::atomic<const char*> begin_{nullptr};
+  static inline std::atomic<std::size_t> size_{0};
+  static inline std::atomic<bool> hit_{false};
+  static inline std::uintptr_t page_size_ = 4096;
+  static inline struct sigaction previous_ {};
+};
+
 // A regular file mapped read-only, its pages brought in from the page cache
 // by the one mmap call: no copy, and no fresh memory to fault in. The press
 // unmaps it before it builds the text, so the clue file may be the picture
-// itself. (A file cut short by another program while it is mapped would
-// lose its tail pages under the reader; reading it into memory instead
-// costs ten times as much here.)
+// itself.
 class MappedBytes final : public FileBytes {
  public:
   MappedBytes(void* data, std::size_t size) : data_(data), size_(size) {}
-  ~MappedBytes() override { ::munmap(data_, size_); }
+  ~MappedBytes() override {
+    BusErrorGuard::Release();
+    ::munmap(data_, size_);
+  }
   std::span<const std::uint8_t> Bytes() const override {
     return {static_cast<const std::uint8_t*>(data_), size_};
   }
+  bool Intact() const override { return !BusErrorGuard::Hit(); }
 
  private:
   void* data_;
@@ -125,14 +190,19 @@ std::unique_ptr<FileBytes> TFileStream::ReadAll() {
       void* data = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
                           MAP_PRIVATE | MAP_POPULATE, handle_, 0);
       if (data != MAP_FAILED) {
-        auto* mapped = new (std::nothrow) MappedBytes(data, static_cast<std::size_t>(size));
-        if (mapped == nullptr) {
-          ::munmap(data, static_cast<std::size_t>(size));
-          throw EOutOfMemory(kOutOfMemory);
+        if (BusErrorGuard::Watch(data, static_cast<std::size_t>(size))) {
+          auto* mapped = new (std::nothrow) MappedBytes(data, static_cast<std::size_t>(size));
+          if (mapped == nullptr) {
+            BusErrorGuard::Release();
+            ::munmap(data, static_cast<std::size_t>(size));
+            throw EOutOfMemory(kOutOfMemory);
+          }
+          return std::unique_ptr<FileBytes>(mapped);
         }
-        return std::unique_ptr<FileBytes>(mapped);
+        ::munmap(data, static_cast<std::size_t>(size));
       }
-      // A file system that cannot map files is read the ordinary way.
+      // A file system that cannot map files, or a second mapping while one
+      // is watched, is read the ordinary way.
     }
     auto bytes = std::make_unique<HeapBytes>(static_cast<std::size_t>(size));
     std::size_t done = 0;
