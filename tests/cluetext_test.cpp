@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "tests/support/cluecheck.h"
 #include "tests/support/grid.h"
 
 namespace nuvrel {
@@ -101,33 +102,9 @@ TEST(ClueText, RunSumsAgreeAndEveryLineEndsRight) {
       }
     }
   }
-  const std::string text = CluesOf(grid, 90);
-  std::size_t lines = 0;
-  std::size_t column_sum = 0;
-  std::size_t row_sum = 0;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    ASSERT_NE(end, std::string::npos);
-    const std::string line = text.substr(start, end - start);
-    if (lines == 0) {
-      EXPECT_EQ(line, "90 70");
-    } else {
-      EXPECT_TRUE(line.empty() || line.back() == ' ');
-      std::size_t sum = 0;
-      for (std::size_t p = 0; p < line.size();) {
-        const std::size_t space = line.find(' ', p);
-        sum += std::stoul(line.substr(p, space - p));
-        p = space + 1;
-      }
-      (lines <= 90 ? column_sum : row_sum) += sum;
-    }
-    ++lines;
-    start = end + 2;
-  }
-  EXPECT_EQ(lines, 1u + 90 + 70);
-  EXPECT_EQ(column_sum, black);
-  EXPECT_EQ(row_sum, black);
+  std::uint64_t counted = 0;
+  EXPECT_EQ(test::CheckClueTextShape(CluesOf(grid, 90), 90, 70, &counted), "");
+  EXPECT_EQ(counted, black);
 }
 
 TEST(ClueText, CanvasReportsBlackAsZeroAndNothingOutsideAsBlack) {
@@ -140,6 +117,30 @@ TEST(ClueText, CanvasReportsBlackAsZeroAndNothingOutsideAsBlack) {
   EXPECT_NE(canvas.Pixels(-1, 0), clBlack);
   EXPECT_NE(canvas.Pixels(2, 1), clBlack);
   EXPECT_NE(canvas.Pixels(0, 2), clBlack);
+}
+
+}  // namespace
+}  // namespace nuvrel
+
+namespace nuvrel {
+namespace {
+
+// The shape check that the fuzz target relies on must itself catch faults.
+TEST(ClueTextShapeCheck, CatchesEachKindOfFault) {
+  EXPECT_EQ(test::CheckClueTextShape("3 2\r\n2 \r\n\r\n1 \r\n1 \r\n1 1 \r\n", 3, 2), "");
+  const std::pair<const char*, const char*> bad[] = {
+      {"3 2\r\n2 \r\n\r\n1 \r\n1 \r\n1 1 ", "no final CR LF"},
+      {"3 2 \r\n2 \r\n\r\n1 \r\n1 \r\n1 1 \r\n", "space after the header"},
+      {"3 2\r\n2 \r\n\r\n1 \r\n1 \r\n1 1\r\n", "no space after the last run"},
+      {"3 2\r\n2 \r\n\r\n01 \r\n1 \r\n1 1 \r\n", "leading zero"},
+      {"3 2\r\n3 \r\n\r\n1 \r\n1 \r\n1 1 \r\n", "run longer than its line"},
+      {"3 2\r\n1 1 \r\n\r\n1 \r\n1 \r\n1 1 \r\n", "runs that cannot fit"},
+      {"3 2\r\n2 \r\n\r\n1 \r\n1 \r\n1 \r\n", "black pixels that do not add up"},
+      {"3 2\r\n2 \r\n\r\n1 \r\n1 \r\n", "a line missing"},
+      {"3 2\r\n2 \r\n\t\r\n1 \r\n1 \r\n1 1 \r\n", "a tab"},
+  };
+  for (const auto& [text, fault] : bad)
+    EXPECT_NE(test::CheckClueTextShape(text, 3, 2), "") << fault;
 }
 
 }  // namespace
