@@ -1,7 +1,8 @@
 // Fuzz target: the reader and the clue generator together, checking what
 // every clue text must satisfy: 1 + W + H lines, each ended by CR LF; only
 // digits, spaces, CR and LF; the same number of black pixels counted down the
-// columns as along the rows; every line's runs fitting in its length.
+// columns as along the rows; every line's runs fitting in its length; and the
+// same text whether built at once or in pieces on two threads.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fault.empty()) {
     std::fprintf(stderr, "clue text of a %d x %d picture: %s\n", bitmap.Width(), bitmap.Height(),
                  fault.c_str());
+    std::abort();
+  }
+  // The same text built on two threads in small pieces, whatever the size:
+  // large pictures are cut up this way, and a seam in the wrong place would
+  // show here as a difference.
+  const nuvrel::ClueTextOptions options{
+      .threads = 2, .lines_per_piece = 1 + static_cast<std::size_t>(data[size / 2] % 8)};
+  std::string joined;
+  try {
+    auto pieces = nuvrel::BuildClueTextPieces(bitmap, options);
+    joined = nuvrel::JoinText(pieces);
+  } catch (const nuvrel::EOutOfMemory&) {
+    return 0;
+  }
+  if (joined != text) {
+    std::fprintf(stderr, "clue text of a %d x %d picture differs when built in pieces\n",
+                 bitmap.Width(), bitmap.Height());
     std::abort();
   }
   return 0;
