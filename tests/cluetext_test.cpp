@@ -32,6 +32,11 @@ struct FormatCase {
   std::string expected;
 };
 
+// Named in test output by its name, not by its bytes.
+void PrintTo(const FormatCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ClueTextFormat : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(ClueTextFormat, GivesExactBytes) {

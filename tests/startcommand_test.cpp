@@ -90,6 +90,11 @@ struct FailureCase {
   bool memo_changed;
 };
 
+// Named in test output by its name, not by its bytes.
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 std::string Expand(std::string message, const std::string& cwd) {
   const auto at = message.find("%c");
   if (at != std::string::npos) message.replace(at, 2, cwd);
