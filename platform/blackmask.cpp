@@ -50,7 +50,7 @@ void BlackMask::Pages::operator()(std::uint64_t* words) const {
   FreePages(words, bytes);
 }
 
-BlackMask::BlackMask(std::int32_t width, std::int32_t height)
+BlackMask::BlackMask(std::int32_t width, std::int32_t height, PageFill fill)
     : width_(width),
       height_(height),
       words_per_row_((static_cast<std::size_t>(width) + 63) / 64),
@@ -63,7 +63,7 @@ BlackMask::BlackMask(std::int32_t width, std::int32_t height)
   void* data = bytes != 0 ? ReservePages(bytes, 0) : nullptr;
   if (data == nullptr) throw EOutOfMemory(kOutOfMemory);
   words_ = std::unique_ptr<std::uint64_t[], Pages>(static_cast<std::uint64_t*>(data), Pages{bytes});
-  if (bytes >= kFillFrom) {
+  if (fill == PageFill::kAhead && bytes >= kFillFrom) {
     try {
       filler_ = std::make_unique<PageFiller>(data, bytes);
     } catch (const std::system_error&) {

@@ -17,10 +17,14 @@ namespace nuvrel {
 class BlackMask {
  public:
   BlackMask();
+  // Who brings in a large mask's fresh pages: a thread of the mask's own,
+  // ahead of a single writer; or the writers as they go, which is better
+  // when two threads write it already (a third would only take turns).
+  enum class PageFill { kAhead, kByWriters };
   // Takes the memory for a picture of width x height, contents undefined.
   // Throws EOutOfMemory when the memory cannot be had. The caller has already
   // checked that the size is one the input can justify.
-  BlackMask(std::int32_t width, std::int32_t height);
+  BlackMask(std::int32_t width, std::int32_t height, PageFill fill = PageFill::kAhead);
   ~BlackMask();
   BlackMask(BlackMask&& other) noexcept;
   BlackMask& operator=(BlackMask&& other) noexcept;

@@ -229,13 +229,14 @@ BlackMask ReadBmp(std::span<const std::uint8_t> bytes, const BmpLimits& limits) 
   const std::uint64_t stride =
       (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bits) + 31) / 32 * 4;
   if (static_cast<std::uint64_t>(h.height) > available / stride) Truncated();
-  BlackMask mask(h.width, h.height);
+  // Rows are independent: a large picture is decoded on two threads, which
+  // bring in the mask's fresh pages themselves.
+  const int threads = bmp::DecodeThreadsFor(stride * static_cast<std::uint64_t>(h.height));
+  BlackMask mask(h.width, h.height,
+                 threads > 1 ? BlackMask::PageFill::kByWriters : BlackMask::PageFill::kAhead);
   const bmp::RowDecoder rows(h.bits, h.colour_bits, h.black);
-  const std::uint8_t* data = bytes.data() + pixel_offset;
-  for (std::int32_t r = 0; r < h.height; ++r) {
-    rows.Decode(data + static_cast<std::uint64_t>(r) * stride, h.width,
-                mask.Row(h.top_down ? r : h.height - 1 - r));
-  }
+  bmp::DecodeRows(rows, bytes.data() + pixel_offset, stride, h.width, h.height, h.top_down, mask,
+                  threads);
   return mask;
 }
 

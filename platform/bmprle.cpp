@@ -28,28 +28,75 @@ std::uint64_t LowBits(std::uint64_t n) {
   return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
 }
 
-// Writes the low `n` (1 to 64) bits of `bits` at pixel x of a row `width`
-// pixels wide; what falls past the width is dropped.
-void PutBits(std::uint64_t* row, std::uint64_t width, std::uint64_t x, std::uint64_t n,
-             std::uint64_t bits) {
-  if (x >= width) return;
-  if (n > width - x) n = width - x;
-  const std::uint64_t keep = LowBits(n);
-  bits &= keep;
-  const unsigned offset = x & 63;
-  std::uint64_t* word = row + (x >> 6);
-  word[0] = (word[0] & ~(keep << offset)) | (bits << offset);
-  if (offset != 0 && offset + n > 64) {
-    word[1] = (word[1] & ~(keep >> (64 - offset))) | (bits >> (64 - offset));
-  }
+std::uint64_t RotateRight(std::uint64_t v, unsigned n) {
+  n &= 63;
+  return n == 0 ? v : (v >> n) | (v << (64 - n));
 }
 
-// Paints `count` pixels from x with a pattern whose period divides 64.
-void PutPattern(std::uint64_t* row, std::uint64_t width, std::uint64_t x, std::uint64_t count,
-                std::uint64_t pattern) {
-  for (std::uint64_t done = 0; done < count && x + done < width; done += 64)
-    PutBits(row, width, x + done, std::min<std::uint64_t>(64, count - done), pattern);
-}
+// Paints one line from the left, a word at a time: the bits of the word
+// being painted gather in a register and go to memory once, when the word is
+// full or the painting moves elsewhere. Pixels left unpainted keep what the
+// line holds (black). Nothing is written past the width.
+class LineWriter {
+ public:
+  explicit LineWriter(std::uint64_t width) : width_(width) {}
+
+  void Start(std::uint64_t* row, std::uint64_t x) {
+    row_ = row;
+    x_ = std::min(x, width_);
+    // The pixels of this word before x: painted earlier, or black.
+    const unsigned offset = x_ & 63;
+    bits_ = offset != 0 ? row_[x_ >> 6] & LowBits(offset) : 0;
+  }
+
+  std::uint64_t X() const { return x_; }
+
+  // Writes the partly painted word back, keeping the pixels past x as they are.
+  void Flush() {
+    const unsigned offset = x_ & 63;
+    if (offset != 0) row_[x_ >> 6] = (row_[x_ >> 6] & ~LowBits(offset)) | bits_;
+  }
+
+  // Paints `count` pixels with a pattern whose period divides 64 (bit k for
+  // the k-th pixel). Pixels past the width are dropped.
+  void Run(std::uint64_t count, std::uint64_t pattern) {
+    count = std::min(count, width_ - x_);
+    while (count != 0) {
+      const unsigned offset = x_ & 63;
+      const std::uint64_t take = std::min<std::uint64_t>(count, 64 - offset);
+      bits_ |= (pattern & LowBits(take)) << offset;
+      x_ += take;
+      count -= take;
+      if (offset + take == 64) {
+        row_[(x_ - 1) >> 6] = bits_;
+        bits_ = 0;
+        pattern = RotateRight(pattern, static_cast<unsigned>(take));
+      }
+    }
+  }
+
+  // Paints `count` (at most 64) pixels from the low bits of `bits`.
+  void Put(std::uint64_t count, std::uint64_t bits) {
+    count = std::min(count, width_ - x_);
+    if (count == 0) return;
+    bits &= LowBits(count);
+    const unsigned offset = x_ & 63;
+    const std::uint64_t word = x_ >> 6;
+    bits_ |= bits << offset;
+    x_ += count;
+    if (offset + count >= 64) {
+      // The word is full; what spilled past it starts the next.
+      row_[word] = bits_;
+      bits_ = offset != 0 ? bits >> (64 - offset) : 0;
+    }
+  }
+
+ private:
+  std::uint64_t width_;
+  std::uint64_t* row_ = nullptr;
+  std::uint64_t x_ = 0;
+  std::uint64_t bits_ = 0;
+};
 
 void FillAllBlack(BlackMask& mask) {
   const std::size_t words = mask.WordsPerRow();
@@ -71,8 +118,8 @@ void Decode(std::span<const std::uint8_t> data, const BlackTable& black, bool to
     return mask.Row(static_cast<std::int32_t>(top_down ? line : height - 1 - line));
   };
   std::int64_t line = 0;
-  std::uint64_t x = 0;
-  std::uint64_t* row = row_of(0);
+  LineWriter out(width);
+  out.Start(row_of(0), 0);
   const std::uint8_t* in = data.data();
   const std::size_t size = data.size();
   std::size_t i = 0;
@@ -88,28 +135,33 @@ void Decode(std::span<const std::uint8_t> data, const BlackTable& black, bool to
         pattern = (black[value >> 4] ? 0x5555555555555555u : 0) |
                   (black[value & 15] ? 0xAAAAAAAAAAAAAAAAu : 0);
       }
-      PutPattern(row, width, x, count, pattern);
-      x += count;
+      out.Run(count, pattern);
       continue;
     }
     switch (value) {
       case 0:
-        x = 0;
+        out.Flush();
         if (++line >= height) return;
-        row = row_of(line);
+        out.Start(row_of(line), 0);
         break;
       case 1:
+        out.Flush();
         return;
-      case 2:
-        if (size - i < 2) return;
-        x += in[i];
+      case 2: {
+        if (size - i < 2) {
+          out.Flush();
+          return;
+        }
+        out.Flush();
+        const std::uint64_t x = out.X() + in[i];
         if (in[i + 1] != 0) {
           line += in[i + 1];
           if (line >= height) return;
-          row = row_of(line);
         }
+        out.Start(row_of(line), x);
         i += 2;
         break;
+      }
       default: {
         // Absolute run of `value` pixels. Data that ends inside it paints the
         // pixels that are there and ends the picture.
@@ -117,28 +169,43 @@ void Decode(std::span<const std::uint8_t> data, const BlackTable& black, bool to
         const std::size_t present = std::min(bytes, size - i);
         const std::size_t pixels = kBits == 8 ? present : std::min<std::size_t>(value, present * 2);
         const std::uint8_t* run = in + i;
-        for (std::size_t done = 0; done < pixels && x + done < width; done += 64) {
+        for (std::size_t done = 0; done < pixels && out.X() < width; done += 64) {
           const std::size_t chunk = std::min<std::size_t>(64, pixels - done);
           std::uint64_t bits = 0;
-          for (std::size_t k = 0; k < chunk; ++k) {
-            const std::size_t p = done + k;
-            unsigned index;
-            if constexpr (kBits == 8) {
-              index = run[p];
-            } else {
-              index = (p & 1) ? (run[p >> 1] & 15) : (run[p >> 1] >> 4);
+          if constexpr (kBits == 8) {
+            // Eight pixels a step while the data has eight more bytes; those
+            // past the run are cut off when the bits are painted.
+            const std::uint8_t* p = run + done;
+            const std::size_t readable = size - i - done;
+            std::size_t k = 0;
+            for (; k < chunk && k + 8 <= readable; k += 8) {
+              const unsigned eight = black[p[k]] | black[p[k + 1]] << 1 | black[p[k + 2]] << 2 |
+                                     black[p[k + 3]] << 3 | black[p[k + 4]] << 4 |
+                                     black[p[k + 5]] << 5 | black[p[k + 6]] << 6 |
+                                     black[p[k + 7]] << 7;
+              bits |= static_cast<std::uint64_t>(eight) << k;
             }
-            bits |= static_cast<std::uint64_t>(black[index]) << k;
+            for (; k < chunk; ++k)
+              bits |= static_cast<std::uint64_t>(black[p[k]]) << k;
+          } else {
+            const std::uint8_t* p = run + done / 2;
+            for (std::size_t k = 0; k < chunk; k += 2) {
+              bits |= static_cast<std::uint64_t>(black[p[k / 2] >> 4]) << k |
+                      static_cast<std::uint64_t>(black[p[k / 2] & 15]) << (k + 1);
+            }
           }
-          PutBits(row, width, x + done, chunk, bits);
+          out.Put(chunk, bits);
         }
-        x += value;
-        if (present < bytes) return;
+        if (present < bytes) {
+          out.Flush();
+          return;
+        }
         i += std::min(bytes + (bytes & 1), size - i);
         break;
       }
     }
   }
+  out.Flush();
 }
 
 }  // namespace

@@ -1,0 +1,291 @@
+// The BMP reader's fast paths: every row decoder (the baseline one and the
+// best this processor has) against a plain pixel-by-pixel reading of the same
+// bytes, at widths around the 64-pixel words; rows decoded on two threads
+// against one thread, with odd row paddings and both row orders; and large
+// pictures, which the reader decodes on two threads, against the grids they
+// were built from.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/blackmask.h"
+#include "platform/bmpreader.h"
+#include "platform/bmprows.h"
+#include "tests/support/bmpbuilder.h"
+#include "tests/support/grid.h"
+
+namespace nuvrel::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using bmp::BlackTable;
+using bmp::Isa;
+using bmp::RowDecoder;
+
+const std::vector<std::int32_t> kWidths = {1,   2,   7,   8,   9,   31,  32,  33,  63,   64,
+                                           65,  95,  127, 128, 129, 191, 192, 193, 255,  256,
+                                           257, 320, 383, 384, 385, 511, 512, 513, 1000, 1025};
+
+// How a picture's pixels are stored and which of them are black.
+struct Format {
+  std::string name;
+  int bits = 24;
+  std::uint32_t colour_bits = 0xFFFFFF;
+  BlackTable black{};
+};
+
+BlackTable TableOf(std::initializer_list<int> black_indices) {
+  BlackTable t{};
+  for (int i : black_indices)
+    t[i] = 1;
+  return t;
+}
+
+BlackTable TableFrom(int from) {
+  BlackTable t{};
+  for (int i = from; i < 256; ++i)
+    t[i] = 1;
+  return t;
+}
+
+BlackTable RandomTable(std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  BlackTable t{};
+  for (auto& b : t)
+    b = rng() & 1;
+  return t;
+}
+
+BlackTable AllBut(std::initializer_list<int> white_indices) {
+  BlackTable t;
+  t.fill(1);
+  for (int i : white_indices)
+    t[i] = 0;
+  return t;
+}
+
+std::vector<Format> Formats() {
+  return {
+      {"pal1_white_first", 1, 0, TableOf({1})},
+      {"pal1_black_first", 1, 0, TableOf({0})},
+      {"pal1_both_black", 1, 0, TableOf({0, 1})},
+      {"pal1_both_white", 1, 0, TableOf({})},
+      {"pal4_two_black", 4, 0, TableOf({0, 9})},
+      {"pal4_many_black", 4, 0, TableOf({0, 2, 3, 5, 7, 11, 13})},
+      {"pal4_short_table", 4, 0, TableFrom(10)},
+      {"pal8_none_black", 8, 0, TableOf({})},
+      {"pal8_index_0", 8, 0, TableOf({0})},
+      {"pal8_five_black", 8, 0, TableOf({0, 17, 99, 200, 255})},
+      {"pal8_high_half", 8, 0, TableFrom(128)},
+      {"pal8_short_table", 8, 0, TableFrom(40)},
+      {"pal8_few_white", 8, 0, AllBut({3, 130, 255})},
+      {"pal8_random", 8, 0, RandomTable(7)},
+      {"pal8_all_black", 8, 0, AllBut({})},
+      {"rgb16_555", 16, 0x7FFF, {}},
+      {"rgb16_565", 16, 0xFFFF, {}},
+      {"rgb16_444", 16, 0x0FFF, {}},
+      {"rgb24", 24, 0xFFFFFF, {}},
+      {"rgb32", 32, 0xFFFFFF, {}},
+      {"rgb32_10bit", 32, 0x3FFFFFFF, {}},
+      {"rgb32_high_byte", 32, 0xFF000000, {}},
+  };
+}
+
+// Pixel bytes of one row: many zero bytes for the direct formats (so that
+// pixels with some but not all of their bytes zero are common), indices that
+// are often black for the indexed ones.
+Bytes RandomRow(const Format& f, std::int32_t width, std::mt19937& rng) {
+  const std::size_t size = (static_cast<std::size_t>(width) * f.bits + 7) / 8;
+  Bytes row(size);
+  std::vector<int> black;
+  for (int i = 0; i < 256; ++i) {
+    if (f.black[i]) black.push_back(i);
+  }
+  for (auto& b : row) {
+    if (f.bits == 8 && !black.empty() && rng() % 2 == 0) {
+      b = static_cast<std::uint8_t>(black[rng() % black.size()]);
+    } else if (f.bits > 8 && rng() % 5 < 3) {
+      b = 0;
+    } else {
+      b = static_cast<std::uint8_t>(rng());
+    }
+  }
+  return row;
+}
+
+// Whether pixel x of a row of stored bytes is black, one pixel at a time.
+bool PlainIsBlack(const Format& f, const std::uint8_t* row, std::int32_t x) {
+  switch (f.bits) {
+    case 1:
+      return f.black[(row[x / 8] >> (7 - x % 8)) & 1];
+    case 4:
+      return f.black[(row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15];
+    case 8:
+      return f.black[row[x]];
+    case 16:
+      return ((row[2 * x] | row[2 * x + 1] << 8) & f.colour_bits) == 0;
+    case 24:
+      return (row[3 * x] | row[3 * x + 1] | row[3 * x + 2]) == 0;
+    default: {
+      const std::uint32_t v = static_cast<std::uint32_t>(row[4 * x]) | row[4 * x + 1] << 8 |
+                              row[4 * x + 2] << 16 |
+                              static_cast<std::uint32_t>(row[4 * x + 3]) << 24;
+      return (v & f.colour_bits) == 0;
+    }
+  }
+}
+
+// The words of a row as a plain reading makes them, padding bits zero.
+std::vector<std::uint64_t> PlainWords(const Format& f, const std::uint8_t* row,
+                                      std::int32_t width) {
+  std::vector<std::uint64_t> words((width + 63) / 64, 0);
+  for (std::int32_t x = 0; x < width; ++x) {
+    if (PlainIsBlack(f, row, x)) words[x / 64] |= std::uint64_t{1} << (x % 64);
+  }
+  return words;
+}
+
+std::vector<std::uint64_t> RowWords(const BlackMask& mask, std::int32_t y) {
+  return {mask.Row(y), mask.Row(y) + mask.WordsPerRow()};
+}
+
+class RowDecoderTest : public ::testing::TestWithParam<Format> {};
+
+// Each row sits alone in a buffer of exactly its pixel bytes, so that a read
+// past them is caught by the sanitizers.
+TEST_P(RowDecoderTest, EveryWayMatchesAPlainReading) {
+  const Format& f = GetParam();
+  const RowDecoder baseline(f.bits, f.colour_bits, f.black, Isa::kBaseline);
+  const RowDecoder best(f.bits, f.colour_bits, f.black, Isa::kBest);
+  std::mt19937 rng(static_cast<std::uint32_t>(f.bits * 1000 + f.colour_bits % 997));
+  for (std::int32_t width : kWidths) {
+    for (int trial = 0; trial < 3; ++trial) {
+      const Bytes row = RandomRow(f, width, rng);
+      const std::vector<std::uint64_t> expected = PlainWords(f, row.data(), width);
+      for (const RowDecoder* decoder : {&baseline, &best}) {
+        // Words are filled with noise first: every one must be written.
+        std::vector<std::uint64_t> got(expected.size(), 0xA5A5A5A5A5A5A5A5u);
+        decoder->Decode(row.data(), width, got.data());
+        ASSERT_EQ(got, expected) << "width " << width << ", "
+                                 << (decoder == &baseline ? "baseline" : "best");
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, RowDecoderTest, ::testing::ValuesIn(Formats()),
+                         [](const ::testing::TestParamInfo<Format>& info) {
+                           return info.param.name;
+                         });
+
+// Two threads write the same mask as one, whatever the height, the row order
+// and the padding between rows.
+TEST(DecodeRows, TwoThreadsMatchOne) {
+  std::mt19937 rng(5);
+  const Format formats[] = {{"pal1", 1, 0, TableOf({1})},
+                            {"pal8", 8, 0, TableOf({0, 17, 99, 200, 255})},
+                            {"rgb24", 24, 0xFFFFFF, {}},
+                            {"rgb32", 32, 0xFFFFFF, {}}};
+  for (const Format& f : formats) {
+    const RowDecoder decoder(f.bits, f.colour_bits, f.black);
+    for (std::int32_t width : {1, 63, 64, 65, 129, 200}) {
+      const std::uint64_t row_bytes = (static_cast<std::uint64_t>(width) * f.bits + 7) / 8;
+      for (std::uint64_t padding : {0, 1, 3, 5}) {
+        const std::uint64_t stride = row_bytes + padding;
+        for (std::int32_t height : {1, 2, 3, 7, 64}) {
+          for (bool top_down : {false, true}) {
+            Bytes data;
+            for (std::int32_t r = 0; r < height; ++r) {
+              const Bytes row = RandomRow(f, width, rng);
+              data.insert(data.end(), row.begin(), row.end());
+              data.insert(data.end(), padding, 0xEE);
+            }
+            // The last row's padding need not be there.
+            data.resize(data.size() - padding);
+            BlackMask one(width, height);
+            BlackMask two(width, height);
+            bmp::DecodeRows(decoder, data.data(), stride, width, height, top_down, one, 1);
+            bmp::DecodeRows(decoder, data.data(), stride, width, height, top_down, two, 2);
+            for (std::int32_t r = 0; r < height; ++r) {
+              const std::int32_t y = top_down ? r : height - 1 - r;
+              const auto expected = PlainWords(f, data.data() + r * stride, width);
+              ASSERT_EQ(RowWords(one, y), expected)
+                  << f.name << " width " << width << " height " << height << " row " << r;
+              ASSERT_EQ(RowWords(two, y), expected)
+                  << f.name << " width " << width << " height " << height << " row " << r;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(DecodeRows, SmallPicturesStayOnOneThread) {
+  EXPECT_EQ(bmp::DecodeThreadsFor(0), 1);
+  EXPECT_EQ(bmp::DecodeThreadsFor(64 * 1024), 1);
+  EXPECT_EQ(bmp::DecodeThreadsFor(std::uint64_t{64} << 20), 2);
+}
+
+// Discs and stripes with an edge that is not on a word boundary.
+Grid LargeGrid(int width, int height) {
+  Grid grid(height, std::string(width, '.'));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int dx = x % 97 - 48;
+      const int dy = y % 89 - 44;
+      const bool black = dx * dx + dy * dy < 900 || (x + 2 * y) % 23 < 3 || x == width - 1;
+      if (black) grid[y][x] = '#';
+    }
+  }
+  return grid;
+}
+
+BlackMask ReadGrid(const Grid& grid, const BmpLayout& layout) {
+  const Bytes bytes = BuildBmp(grid, layout);
+  return ReadBmp(bytes);
+}
+
+void ExpectGrid(const BlackMask& mask, const Grid& grid) {
+  ASSERT_EQ(mask.Height(), static_cast<std::int32_t>(grid.size()));
+  ASSERT_EQ(mask.Width(), static_cast<std::int32_t>(grid[0].size()));
+  for (std::int32_t y = 0; y < mask.Height(); ++y) {
+    std::vector<std::uint64_t> expected(mask.WordsPerRow(), 0);
+    for (std::int32_t x = 0; x < mask.Width(); ++x) {
+      if (grid[y][x] == '#') expected[x / 64] |= std::uint64_t{1} << (x % 64);
+    }
+    ASSERT_EQ(RowWords(mask, y), expected) << "row " << y;
+  }
+}
+
+// Pictures with enough rows to be decoded on two threads, in the
+// uncompressed layouts of the builder, read back as their grids.
+TEST(Bmp, LargePicturesReadBackOnTwoThreads) {
+  int checked = 0;
+  for (const NamedLayout& l : StandardLayouts()) {
+    if (l.layout.compression == kBiRle8 || l.layout.compression == kBiRle4) continue;
+    const int bits = l.layout.bits;
+    // Pictures of few bits a pixel need many pixels: two of them stand for
+    // the rest, whose rows the test above covers.
+    if (bits < 8 && l.name != "pal1_black_first" && l.name != "h200_pal4") continue;
+    // Just over 2 MiB of rows, a width off the 64-pixel words.
+    const int width = bits == 1 ? 2113 : 1001;
+    const std::uint64_t row_bytes = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+    const int height = static_cast<int>((std::uint64_t{2} << 20) / row_bytes) + 3;
+    if (bmp::DecodeThreadsFor(row_bytes * height) != 2) {
+      ADD_FAILURE() << l.name << " would not use two threads";
+      continue;
+    }
+    const Grid grid = LargeGrid(width, height);
+    SCOPED_TRACE(l.name);
+    ExpectGrid(ReadGrid(grid, l.layout), grid);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+}  // namespace nuvrel::test
