@@ -41,9 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The same text built on two threads in small pieces, whatever the size:
   // large pictures are cut up this way, and a seam in the wrong place would
-  // show here as a difference.
-  const nuvrel::ClueTextOptions options{
-      .threads = 2, .lines_per_piece = 1 + static_cast<std::size_t>(data[size / 2] % 8)};
+  // show here as a difference. Pieces of a few lines, but not so many that a
+  // wide picture makes thousands of them.
+  const std::size_t lines =
+      static_cast<std::size_t>(bitmap.Width()) + static_cast<std::size_t>(bitmap.Height());
+  const nuvrel::ClueTextOptions options{.threads = 2,
+                                        .lines_per_piece = 1 + data[size / 2] % 8 + lines / 32};
   std::string joined;
   try {
     auto pieces = nuvrel::BuildClueTextPieces(bitmap, options);
