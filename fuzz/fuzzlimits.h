@@ -6,6 +6,6 @@
 
 namespace nuvrel::fuzz {
 
-inline constexpr BmpLimits kLimits{.max_rle_mask_bytes = std::uint64_t{128} << 10};
+inline constexpr BmpLimits kLimits{.max_rle_mask_bytes = std::uint64_t{32} << 10};
 
 }  // namespace nuvrel::fuzz

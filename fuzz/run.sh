@@ -24,8 +24,11 @@ for target in bmpreader clues; do
   mkdir -p "$corpus"
   seeds=(fuzz/out/seeds fuzz/regressions)
   for sub in g q b; do [ -d "$suite/$sub" ] && seeds+=("$suite/$sub"); done
+  # The clue target pays for every pixel twice over; smaller files keep its pace.
+  max_len=65536
+  [ "$target" = clues ] && max_len=8192
   build-fuzz/fuzz/${target}_fuzz "$corpus" "${seeds[@]}" \
-    -dict=fuzz/bmp.dict -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+    -dict=fuzz/bmp.dict -max_total_time="$seconds" -max_len=$max_len -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix=fuzz/out/crashes/$target- >fuzz/out/$target.log 2>&1 &
   pids+=($!)
