@@ -20,28 +20,33 @@ namespace {
 
 // ---- Numbers ---------------------------------------------------------------
 
-// The text of every run length below 100 with its space, padded to four bytes
-// so that it goes out in one store; most runs in real pictures are this short.
-struct SmallRuns {
-  char text[100][4];
+// The text of every run length below 100 with its space, and how many of its
+// bytes count (none for 0), in eight bytes so that a length goes out with one
+// load and one store and moves the end without a compare; most runs in real
+// pictures are this short.
+struct alignas(8) SmallRun {
+  char text[7];
+  std::uint8_t size;
 };
 
-constexpr SmallRuns MakeSmallRuns() {
-  SmallRuns runs{};
-  for (int n = 0; n < 100; ++n) {
+constexpr std::array<SmallRun, 100> MakeSmallRuns() {
+  std::array<SmallRun, 100> runs{};
+  for (int n = 1; n < 100; ++n) {
     if (n < 10) {
-      runs.text[n][0] = static_cast<char>('0' + n);
-      runs.text[n][1] = ' ';
+      runs[n].text[0] = static_cast<char>('0' + n);
+      runs[n].text[1] = ' ';
+      runs[n].size = 2;
     } else {
-      runs.text[n][0] = static_cast<char>('0' + n / 10);
-      runs.text[n][1] = static_cast<char>('0' + n % 10);
-      runs.text[n][2] = ' ';
+      runs[n].text[0] = static_cast<char>('0' + n / 10);
+      runs[n].text[1] = static_cast<char>('0' + n % 10);
+      runs[n].text[2] = ' ';
+      runs[n].size = 3;
     }
   }
   return runs;
 }
 
-constexpr SmallRuns kSmallRuns = MakeSmallRuns();
+constexpr std::array<SmallRun, 100> kSmallRuns = MakeSmallRuns();
 
 constexpr char kDigitPairs[] =
     "0001020304050607080910111213141516171819"
@@ -72,12 +77,13 @@ char* PutNumber(char* out, std::uint64_t n) {
   return end;
 }
 
-// Writes a run length (at least 1) and its space; may store up to 4 bytes
+// Writes a run length (at least 1) and its space; may store up to 8 bytes
 // past what it keeps for lengths below 100.
 inline char* PutRun(char* out, std::uint64_t n) {
   if (n < 100) [[likely]] {
-    std::memcpy(out, kSmallRuns.text[n], 4);
-    return out + 2 + (n >= 10);
+    const SmallRun& run = kSmallRuns[n];
+    std::memcpy(out, &run, 8);
+    return out + run.size;
   }
   out = PutNumber(out, n);
   *out = ' ';
@@ -87,8 +93,8 @@ inline char* PutRun(char* out, std::uint64_t n) {
 // A line of L pixels writes at most L + 3 bytes: a run of k pixels takes
 // k + 1 bytes at most (its digits never outnumber its pixels), the runs and
 // the gaps between them add up to at most L + 1, and CR LF makes two more.
-// The wide stores (4 bytes for a short run, 8 for a byte's inner runs) may
-// reach 8 bytes past the text written so far.
+// The wide stores (8 bytes for a short run or a byte's inner runs) may reach
+// 8 bytes past the text written so far.
 inline std::size_t RoomForLine(std::uint64_t length) {
   return static_cast<std::size_t>(length) + 16;
 }
@@ -99,11 +105,11 @@ inline std::size_t RoomForLine(std::uint64_t length) {
 // pixels it starts with (which lengthen a run open before it), the black
 // pixels it ends with (which start or lengthen a run going on after it), and
 // the text of the runs wholly inside it, at most three runs of one digit.
-struct ByteRuns {
+struct alignas(16) ByteRuns {
+  char inner[8];
   std::uint8_t lead;
   std::uint8_t trail;
   std::uint8_t inner_size;
-  char inner[8];
 };
 
 constexpr std::array<ByteRuns, 256> MakeByteRuns() {
@@ -142,8 +148,9 @@ constexpr std::array<ByteRuns, 256> kByteRuns = MakeByteRuns();
 // at random.
 inline char* PutRunOrNothing(char* out, std::uint64_t n) {
   if (n < 100) [[likely]] {
-    std::memcpy(out, kSmallRuns.text[n], 4);
-    return out + ((2 + (n >= 10)) & (0 - static_cast<std::uint64_t>(n != 0)));
+    const SmallRun& run = kSmallRuns[n];
+    std::memcpy(out, &run, 8);
+    return out + run.size;
   }
   return PutRun(out, n);
 }
