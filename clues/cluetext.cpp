@@ -418,8 +418,10 @@ void BuildPiece(const BlackMask& mask, const Piece& piece, ColumnScanner& column
 // Below this many pixels a second thread costs more than it saves.
 constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 20;
 // Pieces a pass is cut into when two threads share it: enough that neither
-// waits long for the other at the end.
-constexpr std::size_t kPiecesPerPass = 8;
+// waits long for the other at the end, few enough that the small pages each
+// piece starts with (and its last, part-filled large page) stay a small part
+// of a large text.
+constexpr std::size_t kPiecesPerPass = 4;
 
 }  // namespace
 
