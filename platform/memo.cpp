@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kFallbackSpace = std::size_t{64} << 20;
 // A text keeps small pages for its first bytes, so that the many short
 // pieces of a drawing's text do not each take a large page.
-constexpr std::size_t kSmallPagesFor = std::size_t{2} << 20;
+constexpr std::size_t kSmallPagesFor = std::size_t{512} << 10;
 
 }  // namespace
 
@@ -61,6 +61,15 @@ void TextBuffer::Grow(std::size_t more) {
   if (bytes == 0) throw EOutOfMemory(kOutOfMemory);
   void* grown =
       data_ == nullptr ? ReservePages(bytes, kSmallPagesFor) : GrowPages(data_, capacity_, bytes);
+  if (grown == nullptr && data_ != nullptr) {
+    // The space could not be moved whole (its small and large pages are
+    // separate mappings to the system): the text is copied to new space.
+    grown = ReservePages(bytes, kSmallPagesFor);
+    if (grown != nullptr) {
+      std::copy(data_, data_ + size_, static_cast<char*>(grown));
+      FreePages(data_, capacity_);
+    }
+  }
   if (grown == nullptr) throw EOutOfMemory(kOutOfMemory);
   data_ = static_cast<char*>(grown);
   capacity_ = bytes;

@@ -30,18 +30,34 @@ std::size_t WholePages(std::size_t bytes) {
 }
 
 void* ReservePages(std::size_t bytes, std::size_t large_from) {
-  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
 #ifdef MADV_HUGEPAGE
-  if (large_from < bytes && bytes - large_from >= kLargePagesFrom) {
-    const std::size_t from = large_from / PageSize() * PageSize();
-    ::madvise(static_cast<char*>(p) + from, bytes - from, MADV_HUGEPAGE);
+  if (large_from < bytes && bytes - large_from >= kLargePagesFrom &&
+      bytes <= SIZE_MAX - kLargePage) {
+    // The space is placed so that the large pages begin right at
+    // `large_from`: the system only backs whole aligned large pages with
+    // one, and an unaligned start would leave up to one more in small pages.
+    void* p = ::mmap(nullptr, bytes + kLargePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p != MAP_FAILED) {
+      const std::size_t from = large_from / PageSize() * PageSize();
+      const auto start = reinterpret_cast<std::uintptr_t>(p);
+      const std::uintptr_t aligned =
+          (start + from + kLargePage - 1) / kLargePage * kLargePage - from;
+      const std::size_t head = aligned - start;
+      if (head != 0) ::munmap(p, head);
+      if (kLargePage - head != 0)
+        ::munmap(reinterpret_cast<char*>(aligned) + bytes, kLargePage - head);
+      char* data = reinterpret_cast<char*>(aligned);
+      ::madvise(data + from, bytes - from, MADV_HUGEPAGE);
+      return data;
+    }
   }
 #else
   (void)large_from;
 #endif
-  return p;
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
 }
 
 void FreePages(void* data, std::size_t bytes) {

@@ -134,6 +134,30 @@ TEST(TextBuffer, GrowsPastItsFirstEstimateKeepingItsText) {
   EXPECT_EQ(text.Size(), 0u);
 }
 
+// A large estimate puts the buffer where its large pages line up: the text
+// must read back whole across the small pages, the large ones, the trim and
+// a growth past the estimate.
+TEST(TextBuffer, LargeEstimateKeepsItsTextAcrossTrimAndGrowth) {
+  constexpr std::size_t kEstimate = std::size_t{24} << 20;
+  TextBuffer text(kEstimate);
+  std::string expected;
+  std::mt19937 random(7);
+  while (expected.size() < kEstimate - 4096) {
+    const std::string part = std::to_string(random()) + ' ';
+    text.Append(part);
+    expected += part;
+  }
+  text.Trim();
+  ASSERT_EQ(text.View(), expected);
+  for (int i = 0; i < 200000; ++i) {
+    const std::string part = std::to_string(i) + "\r\n";
+    text.Append(part);
+    expected += part;
+  }
+  EXPECT_GT(text.Size(), kEstimate);
+  EXPECT_EQ(text.View(), expected);
+}
+
 TEST(TextBuffer, JoinGivesThePiecesInOrderAndEmptiesThem) {
   std::vector<TextBuffer> pieces;
   std::string expected;
