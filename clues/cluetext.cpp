@@ -4,8 +4,10 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -348,6 +350,192 @@ void ScanRows(const BlackMask& mask, std::int32_t first, std::int32_t last, Text
   }
 }
 
+// ---- A 1-bit file's own rows -------------------------------------------------
+
+// A picture that borrows its rows from a 1-bit file (PackedRows) is read in
+// bands of 64 rows, each band once: its rows' runs are written while its
+// bytes come in, and then, with the band in the cache, its 64 x 64 blocks
+// are transposed into column words and kept for the column pass, which
+// follows once every band is done. Reading the rows a cache line at a time
+// down the whole picture, as the column pass of a mask does, would cost a
+// page-table walk per row: a file's pages are small ones, and a row of a
+// wide picture takes a page or more.
+
+// Swaps the bits of every byte end for end, so that a 1-bit file's leftmost
+// pixel (the byte's highest bit) becomes the lowest, as in a mask word.
+inline std::uint64_t ReverseBitsInBytes(std::uint64_t x) {
+  x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
+  x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
+  return ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
+}
+
+// Words of 64 pixels from the file's rows. A raw word is 8 bytes of a row
+// loaded as they lie, turned so that black is 1, the bits past the width
+// cleared: a word of one colour is the same raw or in order, and any other
+// is in order once each byte's bits are reversed. A row's last word loads only
+// the bytes the row has (4, when the row is 4 bytes short of a whole word),
+// so that nothing past the picture is read.
+class PackedWords {
+ public:
+  explicit PackedWords(const BlackMask& mask)
+      : top_(mask.Packed().top),
+        stride_(mask.Packed().stride),
+        flip_(mask.Packed().black_is_zero ? ~std::uint64_t{0} : 0),
+        last_(mask.WordsPerRow() - 1),
+        last_bytes_(mask.Packed().row_bytes - last_ * 8 >= 8 ? 8 : 4) {
+    const unsigned rest = static_cast<unsigned>(mask.Width()) % 64;
+    last_bits_ = ReverseBitsInBytes(rest == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << rest) - 1);
+  }
+  const std::uint8_t* Row(std::size_t y) const {
+    return top_ + static_cast<std::ptrdiff_t>(y) * stride_;
+  }
+  std::size_t Last() const { return last_; }
+  std::uint64_t RawInner(const std::uint8_t* row, std::size_t i) const {
+    std::uint64_t w;
+    std::memcpy(&w, row + i * 8, 8);
+    return w ^ flip_;
+  }
+  std::uint64_t RawLast(const std::uint8_t* row) const {
+    std::uint64_t w = 0;
+    if (last_bytes_ == 8) {
+      std::memcpy(&w, row + last_ * 8, 8);
+    } else {
+      std::uint32_t half;
+      std::memcpy(&half, row + last_ * 8, 4);
+      w = half;
+    }
+    return (w ^ flip_) & last_bits_;
+  }
+  std::uint64_t Word(const std::uint8_t* row, std::size_t i) const {
+    const std::uint64_t w = i == last_ ? RawLast(row) : RawInner(row, i);
+    return w + 1 <= 1 ? w : ReverseBitsInBytes(w);
+  }
+
+ private:
+  const std::uint8_t* top_;
+  std::ptrdiff_t stride_;
+  std::uint64_t flip_;
+  std::size_t last_;
+  std::size_t last_bytes_;
+  std::uint64_t last_bits_ = 0;
+};
+
+// Column words of transposed blocks, handed out from chunks that live until
+// the text is done; one pool a thread.
+class BlockPool {
+ public:
+  std::uint64_t* Take() {
+    if (chunks_.empty() || used_ == kChunkBlocks) {
+      chunks_.emplace_back(new std::uint64_t[kChunkBlocks * 64]);
+      used_ = 0;
+    }
+    return chunks_.back().get() + 64 * used_++;
+  }
+
+ private:
+  static constexpr std::size_t kChunkBlocks = 1024;  // 512 KiB
+  std::vector<std::unique_ptr<std::uint64_t[]>> chunks_;
+  std::size_t used_ = 0;
+};
+
+// The column words of a block of one colour, shared by every such block.
+constexpr std::array<std::uint64_t, 64> kWhiteColumns{};
+constexpr std::array<std::uint64_t, 64> MakeBlackColumns() {
+  std::array<std::uint64_t, 64> columns{};
+  columns.fill(~std::uint64_t{0});
+  return columns;
+}
+constexpr std::array<std::uint64_t, 64> kBlackColumns = MakeBlackColumns();
+
+class PackedPicture {
+ public:
+  explicit PackedPicture(const BlackMask& mask)
+      : mask_(mask),
+        words_(mask),
+        strips_(mask.WordsPerRow()),
+        row_blocks_((static_cast<std::size_t>(mask.Height()) + 63) / 64),
+        cells_(strips_ * row_blocks_, kWhiteColumns.data()) {}
+
+  // Writes the row lines of the bands [first, last) of 64 rows and keeps
+  // their column words.
+  void ScanBands(std::size_t first, std::size_t last, BlockPool& pool, TextBuffer& text) {
+    const auto height = static_cast<std::size_t>(mask_.Height());
+    const auto width = static_cast<std::size_t>(mask_.Width());
+    for (std::size_t band = first; band < last; ++band) {
+      const std::size_t top = band * 64;
+      const std::size_t rows = std::min<std::size_t>(64, height - top);
+      const std::uint8_t* row[64];
+      for (std::size_t r = 0; r < rows; ++r) {
+        row[r] = words_.Row(top + r);
+        char* out = text.Room(RoomForLine(width));
+        const std::uint8_t* line = row[r];
+        out = ScanLine([this, line](std::size_t i) { return words_.Word(line, i); }, strips_, out);
+        text.SetEnd(out);
+      }
+      for (std::size_t s = 0; s < words_.Last(); ++s) {
+        Gather(
+            band, s, rows, [&](std::size_t r) { return words_.RawInner(row[r], s); }, pool);
+      }
+      Gather(
+          band, words_.Last(), rows, [&](std::size_t r) { return words_.RawLast(row[r]); }, pool);
+    }
+  }
+
+  // Writes the column lines of strips [first, last); every band is done.
+  void ScanColumns(std::size_t first, std::size_t last, TextBuffer& text) const {
+    const auto width = static_cast<std::size_t>(mask_.Width());
+    const auto height = static_cast<std::size_t>(mask_.Height());
+    for (std::size_t s = first; s < last; ++s) {
+      const std::uint64_t* const* cells = cells_.data() + s * row_blocks_;
+      const std::size_t columns = std::min<std::size_t>(64, width - s * 64);
+      for (std::size_t c = 0; c < columns; ++c) {
+        char* out = text.Room(RoomForLine(height));
+        out = ScanLine([cells, c](std::size_t i) { return cells[i][c]; }, row_blocks_, out);
+        text.SetEnd(out);
+      }
+    }
+  }
+
+ private:
+  // Keeps the column words of the block of strip s in the band, whose rows
+  // raw(r) gives; rows past the picture count as white.
+  template <typename Raw>
+  void Gather(std::size_t band, std::size_t s, std::size_t rows, const Raw& raw, BlockPool& pool) {
+    std::uint64_t block[64];
+    std::uint64_t any = 0;
+    std::uint64_t all = rows == 64 ? ~std::uint64_t{0} : 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::uint64_t w = raw(r);
+      block[r] = w;
+      any |= w;
+      all &= w;
+    }
+    const std::uint64_t* cell;
+    if (any == 0) {
+      cell = kWhiteColumns.data();
+    } else if (all == ~std::uint64_t{0}) {
+      cell = kBlackColumns.data();
+    } else {
+      for (std::size_t r = rows; r < 64; ++r)
+        block[r] = 0;
+      for (std::size_t r = 0; r < 64; ++r)
+        block[r] = ReverseBitsInBytes(block[r]);
+      Transpose64(block);
+      std::uint64_t* kept = pool.Take();
+      std::memcpy(kept, block, sizeof block);
+      cell = kept;
+    }
+    cells_[s * row_blocks_ + band] = cell;
+  }
+
+  const BlackMask& mask_;
+  PackedWords words_;
+  std::size_t strips_;
+  std::size_t row_blocks_;
+  // For each strip, top to bottom, the column words of each of its blocks.
+  std::vector<const std::uint64_t*> cells_;
+};
+
 // ---- Pieces ------------------------------------------------------------------
 
 // One piece of the text: the header and a range of column strips, a range
@@ -362,8 +550,9 @@ struct Piece {
 
 constexpr std::size_t kHeaderRoom = 32;
 
+// Row pieces start on multiples of `row_unit` rows.
 std::vector<Piece> PlanPieces(const BlackMask& mask, std::size_t column_pieces,
-                              std::size_t row_pieces) {
+                              std::size_t row_pieces, std::size_t row_unit) {
   const auto width = static_cast<std::size_t>(mask.Width());
   const auto height = static_cast<std::size_t>(mask.Height());
   const std::size_t strips = mask.WordsPerRow();
@@ -382,8 +571,9 @@ std::vector<Piece> PlanPieces(const BlackMask& mask, std::size_t column_pieces,
     pieces.push_back(piece);
     s = piece.last;
   } while (s < strips);
-  const std::size_t rows_each =
+  std::size_t rows_each =
       std::max<std::size_t>(1, (height + row_pieces - 1) / std::max<std::size_t>(1, row_pieces));
+  rows_each = (rows_each + row_unit - 1) / row_unit * row_unit;
   for (std::size_t y = 0; y < height; y += rows_each) {
     Piece piece;
     piece.rows = true;
@@ -395,23 +585,35 @@ std::vector<Piece> PlanPieces(const BlackMask& mask, std::size_t column_pieces,
   return pieces;
 }
 
+void PutHeader(const BlackMask& mask, TextBuffer& text) {
+  char* out = text.Room(kHeaderRoom);
+  out = PutNumber(out, static_cast<std::uint64_t>(mask.Width()));
+  *out++ = ' ';
+  out = PutNumber(out, static_cast<std::uint64_t>(mask.Height()));
+  *out++ = '\r';
+  *out++ = '\n';
+  text.SetEnd(out);
+}
+
 void BuildPiece(const BlackMask& mask, const Piece& piece, ColumnScanner& columns,
                 TextBuffer& text) {
-  if (piece.header) {
-    char* out = text.Room(kHeaderRoom);
-    out = PutNumber(out, static_cast<std::uint64_t>(mask.Width()));
-    *out++ = ' ';
-    out = PutNumber(out, static_cast<std::uint64_t>(mask.Height()));
-    *out++ = '\r';
-    *out++ = '\n';
-    text.SetEnd(out);
-  }
+  if (piece.header) PutHeader(mask, text);
   if (piece.rows) {
     ScanRows(mask, static_cast<std::int32_t>(piece.first), static_cast<std::int32_t>(piece.last),
              text);
   } else {
     for (std::size_t strip = piece.first; strip < piece.last; strip += kGroup)
       columns.Scan(strip, std::min(kGroup, piece.last - strip), text);
+  }
+}
+
+void BuildPiece(const BlackMask& mask, const Piece& piece, PackedPicture& picture, BlockPool& pool,
+                TextBuffer& text) {
+  if (piece.header) PutHeader(mask, text);
+  if (piece.rows) {
+    picture.ScanBands(piece.first / 64, (piece.last + 63) / 64, pool, text);
+  } else {
+    picture.ScanColumns(piece.first, piece.last, text);
   }
 }
 
@@ -442,37 +644,71 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTex
       row_pieces = (static_cast<std::size_t>(mask.Height()) + options.lines_per_piece - 1) /
                    options.lines_per_piece;
     }
-    const std::vector<Piece> plan = PlanPieces(mask, column_pieces, row_pieces);
+    const bool packed = mask.IsPacked();
+    const std::vector<Piece> plan = PlanPieces(mask, column_pieces, row_pieces, packed ? 64 : 1);
     std::vector<TextBuffer> texts(plan.size());
+    // The pieces in the order they are taken: a picture read from its file's
+    // rows has its bands (the row pieces) read before any column is written.
+    std::vector<std::size_t> order(plan.size());
+    for (std::size_t i = 0; i < plan.size(); ++i)
+      order[i] = i;
+    std::size_t row_pieces_left = 0;
+    std::unique_ptr<PackedPicture> picture;
+    if (packed) {
+      std::stable_partition(order.begin(), order.end(),
+                            [&plan](std::size_t i) { return plan[i].rows; });
+      row_pieces_left = static_cast<std::size_t>(
+          std::count_if(plan.begin(), plan.end(), [](const Piece& p) { return p.rows; }));
+      picture = std::make_unique<PackedPicture>(mask);
+    }
+    BlockPool pools[2];
 
     // Each thread takes the next piece not yet taken until none is left or
-    // one of them has failed; the first failure is the one reported.
+    // one of them has failed; the first failure is the one reported. A
+    // column piece of a packed picture waits until every row piece is done.
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::exception_ptr failure;
-    std::mutex failure_lock;
-    auto work = [&] {
+    std::mutex lock;
+    std::condition_variable rows_done;
+    auto work = [&](BlockPool& pool) {
       try {
-        ColumnScanner columns(mask);
-        for (std::size_t i = next++; i < plan.size() && !failed; i = next++) {
+        std::unique_ptr<ColumnScanner> columns;
+        if (!packed) columns = std::make_unique<ColumnScanner>(mask);
+        for (std::size_t k = next++; k < order.size() && !failed; k = next++) {
+          const std::size_t i = order[k];
+          if (packed && !plan[i].rows) {
+            std::unique_lock<std::mutex> hold(lock);
+            rows_done.wait(hold, [&] { return row_pieces_left == 0 || failed; });
+            if (failed) break;
+          }
           texts[i] = TextBuffer(plan[i].estimate);
-          BuildPiece(mask, plan[i], columns, texts[i]);
+          if (packed) {
+            BuildPiece(mask, plan[i], *picture, pool, texts[i]);
+          } else {
+            BuildPiece(mask, plan[i], *columns, texts[i]);
+          }
           texts[i].Trim();
+          if (packed && plan[i].rows) {
+            std::lock_guard<std::mutex> hold(lock);
+            if (--row_pieces_left == 0) rows_done.notify_all();
+          }
         }
       } catch (...) {
-        std::lock_guard<std::mutex> lock(failure_lock);
+        std::lock_guard<std::mutex> hold(lock);
         if (!failed.exchange(true)) failure = std::current_exception();
+        rows_done.notify_all();
       }
     };
     std::thread helper;
     if (threads > 1 && plan.size() > 1) {
       try {
-        helper = std::thread(work);
+        helper = std::thread(work, std::ref(pools[1]));
       } catch (const std::system_error&) {
         // No second thread to be had: this one does all the work.
       }
     }
-    work();
+    work(pools[0]);
     if (helper.joinable()) helper.join();
     if (failure) std::rethrow_exception(failure);
     return texts;

@@ -8,7 +8,9 @@ namespace nuvrel {
 std::string LoadClueText(const std::string& input_name) {
   TBitmap bitmap;
   bitmap.LoadFromFile(input_name);
-  return BuildClueText(bitmap);
+  std::string text = BuildClueText(bitmap);
+  bitmap.EnsureIntact();
+  return text;
 }
 
 void RunStartCommand(const std::string& input_name, const std::string& output_name, TMemo& memo) {
@@ -19,6 +21,7 @@ void RunStartCommand(const std::string& input_name, const std::string& output_na
     TBitmap bitmap;
     bitmap.LoadFromFile(input_name);
     pieces = BuildClueTextPieces(bitmap);
+    bitmap.EnsureIntact();
   }
   memo.SetTextPieces(std::move(pieces));
   memo.Lines().SaveToFile(output_name);

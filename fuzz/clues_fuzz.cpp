@@ -2,7 +2,8 @@
 // every clue text must satisfy: 1 + W + H lines, each ended by CR LF; only
 // digits, spaces, CR and LF; the same number of black pixels counted down the
 // columns as along the rows; every line's runs fitting in its length; and the
-// same text whether built at once or in pieces on two threads.
+// same text whether built at once or in pieces on two threads, and whether
+// a 1-bit picture's rows are decoded or read where the file holds them.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "clue text of a %d x %d picture differs when built in pieces\n",
                  bitmap.Width(), bitmap.Height());
     std::abort();
+  }
+  // A 1-bit picture read in place, its rows lent by the input, gives the
+  // same text as its decoded copy, at once and in pieces.
+  nuvrel::TBitmap lent;
+  lent.Assign(nuvrel::ReadBmpBorrowing({data, size}, nuvrel::fuzz::kLimits));
+  if (lent.Mask().IsPacked()) {
+    std::string lent_text;
+    std::string lent_joined;
+    try {
+      lent_text = nuvrel::BuildClueText(lent);
+      auto pieces = nuvrel::BuildClueTextPieces(lent, options);
+      lent_joined = nuvrel::JoinText(pieces);
+    } catch (const nuvrel::EOutOfMemory&) {
+      return 0;
+    }
+    if (lent_text != text || lent_joined != text) {
+      std::fprintf(stderr, "clue text of a %d x %d 1-bit picture differs when read in place\n",
+                   bitmap.Width(), bitmap.Height());
+      std::abort();
+    }
   }
   return 0;
 }

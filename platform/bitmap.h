@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@ inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clWhite = 0xFFFFFF;
 
 class TBitmap;
+class FileBytes;
 
 class TCanvas {
  public:
@@ -32,17 +34,24 @@ class TCanvas {
 
 class TBitmap {
  public:
-  TBitmap() : canvas_(*this) {}
+  TBitmap();
+  ~TBitmap();
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 
   // Opens the file for reading, hands all its bytes to the BMP reader and
   // closes it again, on success and on failure. Throws what the file stream
-  // and the reader throw; the bitmap keeps its old picture on failure.
+  // and the reader throw; the bitmap keeps its old picture on failure. A
+  // 1-bit picture keeps the file's bytes (mapped, not copied) and reads its
+  // pixels from them.
   void LoadFromFile(const std::string& file_name);
+  // Throws EReadError when the file a 1-bit picture is read from was cut
+  // short by another program since it was loaded: the pixels read from it
+  // since then cannot be trusted. Call it when done reading them.
+  void EnsureIntact() const;
   void LoadFromBytes(std::span<const std::uint8_t> bytes);
   // Replaces the picture with one already decoded.
-  void Assign(BlackMask mask) { mask_ = std::move(mask); }
+  void Assign(BlackMask mask);
 
   std::int32_t Width() const { return mask_.Width(); }
   std::int32_t Height() const { return mask_.Height(); }
@@ -50,6 +59,9 @@ class TBitmap {
   const BlackMask& Mask() const { return mask_; }
 
  private:
+  // The file bytes the mask borrows its rows from, if it does; declared
+  // before the mask so that the mask goes first.
+  std::unique_ptr<FileBytes> source_;
   BlackMask mask_;
   TCanvas canvas_;
 };

@@ -75,6 +75,15 @@ BlackMask::BlackMask(std::int32_t width, std::int32_t height, PageFill fill)
 
 BlackMask::BlackMask() = default;
 
+BlackMask BlackMask::Borrow(std::int32_t width, std::int32_t height, const PackedRows& rows) {
+  BlackMask mask;
+  mask.width_ = width;
+  mask.height_ = height;
+  mask.words_per_row_ = (static_cast<std::size_t>(width) + 63) / 64;
+  mask.packed_ = rows;
+  return mask;
+}
+
 BlackMask::~BlackMask() {
   filler_.reset();
 }
@@ -84,6 +93,7 @@ BlackMask::BlackMask(BlackMask&& other) noexcept
       height_(std::exchange(other.height_, 0)),
       words_per_row_(std::exchange(other.words_per_row_, 0)),
       stride_(std::exchange(other.stride_, 0)),
+      packed_(std::exchange(other.packed_, PackedRows{})),
       words_(std::move(other.words_)),
       filler_(std::move(other.filler_)) {}
 
@@ -96,6 +106,7 @@ BlackMask& BlackMask::operator=(BlackMask&& other) noexcept {
     height_ = std::exchange(other.height_, 0);
     words_per_row_ = std::exchange(other.words_per_row_, 0);
     stride_ = std::exchange(other.stride_, 0);
+    packed_ = std::exchange(other.packed_, PackedRows{});
   }
   return *this;
 }

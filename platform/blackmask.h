@@ -6,6 +6,12 @@
 // Stride() words apart: wide rows start on a cache line (64 bytes), so the
 // column pass reads each row's segment in one line; the words between
 // WordsPerRow() and Stride() belong to no pixel and are never written.
+//
+// A mask may instead borrow the rows of a 1-bit picture where its file holds
+// them (Borrow): copying them would only double the memory and the time for
+// the same bits. Such a mask has no words of its own (Row() is not to be
+// called); its rows are read through Packed(), and the bytes it borrows must
+// outlive it.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +19,16 @@
 #include <memory>
 
 namespace nuvrel {
+
+// The rows of a 1-bit picture as its file stores them: eight pixels a byte,
+// the leftmost in the byte's highest bit, each row padded to a multiple of 4
+// bytes whose bits past the width may hold anything.
+struct PackedRows {
+  const std::uint8_t* top = nullptr;  // the first byte of the top row
+  std::ptrdiff_t stride = 0;          // bytes from a row to the one below it
+  std::size_t row_bytes = 0;          // bytes of a row, padding included
+  bool black_is_zero = false;         // a clear bit is black, a set one not
+};
 
 class BlackMask {
  public:
@@ -26,6 +42,8 @@ class BlackMask {
   // checked that the size is one the input can justify.
   BlackMask(std::int32_t width, std::int32_t height, PageFill fill = PageFill::kAhead);
   ~BlackMask();
+  // A mask over rows it does not own, which stay where they are.
+  static BlackMask Borrow(std::int32_t width, std::int32_t height, const PackedRows& rows);
   BlackMask(BlackMask&& other) noexcept;
   BlackMask& operator=(BlackMask&& other) noexcept;
 
@@ -40,7 +58,15 @@ class BlackMask {
   const std::uint64_t* Row(std::int32_t y) const {
     return words_.get() + static_cast<std::size_t>(y) * stride_;
   }
-  bool IsBlack(std::int32_t x, std::int32_t y) const { return (Row(y)[x >> 6] >> (x & 63)) & 1u; }
+  bool IsPacked() const { return packed_.top != nullptr; }
+  const PackedRows& Packed() const { return packed_; }
+  bool IsBlack(std::int32_t x, std::int32_t y) const {
+    if (IsPacked()) {
+      const std::uint8_t byte = packed_.top[y * packed_.stride + (x >> 3)];
+      return ((byte >> (7 - (x & 7))) & 1u) != static_cast<unsigned>(packed_.black_is_zero);
+    }
+    return (Row(y)[x >> 6] >> (x & 63)) & 1u;
+  }
   // Bytes of memory a mask of this size takes, in 64 bits; the reader checks
   // it against its limits before it asks for the memory.
   static std::uint64_t BytesFor(std::int64_t width, std::int64_t height) {
@@ -58,6 +84,7 @@ class BlackMask {
   std::int32_t height_ = 0;
   std::size_t words_per_row_ = 0;
   std::size_t stride_ = 0;
+  PackedRows packed_;
   // The words live in pages of their own (platform/pages.h), asked for as
   // large pages: the column pass reads one row segment from each row in
   // turn, and large pages keep those reads from missing the address cache.

@@ -203,9 +203,7 @@ std::uint64_t ReadHeaders(std::span<const std::uint8_t> bytes, Header& h) {
   return pixel_offset;
 }
 
-}  // namespace
-
-BlackMask ReadBmp(std::span<const std::uint8_t> bytes, const BmpLimits& limits) {
+BlackMask Read(std::span<const std::uint8_t> bytes, const BmpLimits& limits, bool borrow) {
   if (bytes.empty()) return BlackMask(0, 0);
   Header h;
   const std::uint64_t pixel_offset = ReadHeaders(bytes, h);
@@ -229,6 +227,16 @@ BlackMask ReadBmp(std::span<const std::uint8_t> bytes, const BmpLimits& limits) 
   const std::uint64_t stride =
       (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bits) + 31) / 32 * 4;
   if (static_cast<std::uint64_t>(h.height) > available / stride) Truncated();
+  if (borrow && h.bits == 1 && h.black[0] != h.black[1]) {
+    const std::uint8_t* first = bytes.data() + pixel_offset;
+    const auto step = static_cast<std::ptrdiff_t>(stride);
+    PackedRows rows;
+    rows.top = h.top_down ? first : first + (h.height - 1) * step;
+    rows.stride = h.top_down ? step : -step;
+    rows.row_bytes = static_cast<std::size_t>(stride);
+    rows.black_is_zero = h.black[0] != 0;
+    return BlackMask::Borrow(h.width, h.height, rows);
+  }
   // Rows are independent: a large picture is decoded on two threads, which
   // bring in the mask's fresh pages themselves.
   const int threads = bmp::DecodeThreadsFor(stride * static_cast<std::uint64_t>(h.height));
@@ -238,6 +246,16 @@ BlackMask ReadBmp(std::span<const std::uint8_t> bytes, const BmpLimits& limits) 
   bmp::DecodeRows(rows, bytes.data() + pixel_offset, stride, h.width, h.height, h.top_down, mask,
                   threads);
   return mask;
+}
+
+}  // namespace
+
+BlackMask ReadBmp(std::span<const std::uint8_t> bytes, const BmpLimits& limits) {
+  return Read(bytes, limits, false);
+}
+
+BlackMask ReadBmpBorrowing(std::span<const std::uint8_t> bytes, const BmpLimits& limits) {
+  return Read(bytes, limits, true);
 }
 
 }  // namespace nuvrel

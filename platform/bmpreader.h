@@ -24,4 +24,11 @@ struct BmpLimits {
 // Nothing else is thrown; any other exception is a bug in the reader.
 BlackMask ReadBmp(std::span<const std::uint8_t> bytes, const BmpLimits& limits = {});
 
+// The same, except that an uncompressed 1-bit picture whose two colours are
+// one black and one not is not decoded: the mask borrows its rows from
+// `bytes` (BlackMask::Borrow), which must outlive it. A file's 1-bit rows
+// already are a black mask, and leaving them in place saves the memory and
+// the time of a second copy.
+BlackMask ReadBmpBorrowing(std::span<const std::uint8_t> bytes, const BmpLimits& limits = {});
+
 }  // namespace nuvrel

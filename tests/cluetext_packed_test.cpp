@@ -1,0 +1,169 @@
+// 1-bit pictures read where their file holds them: the reader lends the
+// file's rows instead of decoding them, and the clue generator reads them in
+// bands, keeping the column words of every block until the column pass. The
+// text must be the reference text of the picture whatever the row order,
+// which index is black, the bits past the width, the widths where a row ends
+// 4 bytes short of a whole word, and however the work is shared out.
+//
+// The files are built in vectors of their exact size, so that a read past a
+// picture's last byte (the top row ends the file when rows go bottom-up)
+// shows under the address sanitizer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "clues/cluetext.h"
+#include "platform/bitmap.h"
+#include "platform/bmpreader.h"
+#include "platform/exceptions.h"
+#include "tests/support/bmpbuilder.h"
+#include "tests/support/grid.h"
+#include "tests/support/tempdir.h"
+
+namespace nuvrel {
+namespace {
+
+// Noise under rectangles of black and white, some of them wider and taller
+// than a 64 x 64 block, so that blocks of one colour and mixed ones meet.
+test::Grid Picture(int width, int height, unsigned seed, int noise_percent) {
+  std::mt19937 random(seed);
+  test::Grid grid(height, std::string(width, '.'));
+  for (auto& row : grid) {
+    for (auto& cell : row) {
+      if (static_cast<int>(random() % 100) < noise_percent) cell = '#';
+    }
+  }
+  for (int i = 0; i < 10; ++i) {
+    const int x0 = static_cast<int>(random() % width);
+    const int y0 = static_cast<int>(random() % height);
+    const int x1 = std::min(width, x0 + 1 + static_cast<int>(random() % 200));
+    const int y1 = std::min(height, y0 + 1 + static_cast<int>(random() % 200));
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        grid[y][x] = i % 3 == 2 ? '.' : '#';
+  }
+  return grid;
+}
+
+test::BmpLayout OneBit(bool black_first, bool top_down, bool noisy_padding) {
+  test::BmpLayout layout;
+  layout.bits = 1;
+  layout.top_down = top_down;
+  layout.noisy_padding = noisy_padding;
+  const test::Rgb white{255, 255, 255};
+  const test::Rgb black{};
+  layout.palette =
+      black_first ? std::vector<test::Rgb>{black, white} : std::vector<test::Rgb>{white, black};
+  layout.black_values = {black_first ? 0u : 1u};
+  layout.white_values = {black_first ? 1u : 0u};
+  return layout;
+}
+
+struct Shape {
+  int width;
+  int height;
+};
+
+class PackedPicture : public testing::TestWithParam<Shape> {};
+
+TEST_P(PackedPicture, GivesTheReferenceTextEveryWay) {
+  const auto [width, height] = GetParam();
+  for (int noise : {0, 4, 50}) {
+    const test::Grid grid =
+        Picture(width, height, static_cast<unsigned>(width * 31 + height), noise);
+    const std::string expected = test::ReferenceClueText(grid, width);
+    for (int way = 0; way < 8; ++way) {
+      const bool black_first = way & 1;
+      const bool top_down = way & 2;
+      const bool noisy_padding = way & 4;
+      const std::vector<std::uint8_t> bytes =
+          test::BuildBmp(grid, OneBit(black_first, top_down, noisy_padding));
+      TBitmap bitmap;
+      bitmap.Assign(ReadBmpBorrowing(bytes));
+      ASSERT_TRUE(bitmap.Mask().IsPacked());
+      const std::string what =
+          std::to_string(width) + " x " + std::to_string(height) + ", " + std::to_string(noise) +
+          "% noise, black " + (black_first ? "first" : "second") +
+          (top_down ? ", top-down" : ", bottom-up") + (noisy_padding ? ", noisy padding" : "");
+      ASSERT_EQ(BuildClueText(bitmap), expected) << what;
+      for (const auto& [threads, lines] :
+           {std::pair{1u, std::size_t{0}}, std::pair{2u, std::size_t{1}},
+            std::pair{2u, std::size_t{70}}}) {
+        ClueTextOptions options;
+        options.threads = threads;
+        options.lines_per_piece = lines;
+        std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap, options);
+        ASSERT_EQ(JoinText(pieces), expected)
+            << what << ", " << threads << " threads, " << lines << " lines a piece";
+      }
+      // The canvas reads the borrowed rows as well.
+      for (int y = 0; y < height; y += 7) {
+        for (int x = 0; x < width; x += 3) {
+          ASSERT_EQ(bitmap.Canvas().Pixels(x, y) == clBlack, grid[y][x] == '#')
+              << what << ", pixel " << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
+// Widths on both sides of 32 and 64 (rows of 4, 8 and 12 bytes, the last
+// word whole or half), a group of 512 columns, heights on both sides of a
+// 64-row band.
+INSTANTIATE_TEST_SUITE_P(Shapes, PackedPicture,
+                         testing::Values(Shape{1, 1}, Shape{31, 5}, Shape{32, 64}, Shape{33, 65},
+                                         Shape{63, 63}, Shape{64, 1}, Shape{65, 130},
+                                         Shape{96, 129}, Shape{97, 64}, Shape{200, 300},
+                                         Shape{513, 70}, Shape{1, 200}));
+
+// Only a picture of one black colour and one other lends its rows: one of
+// a single colour, any other depth and a copy-taking read decode as before.
+TEST(PackedPicture, OnlyTwoColouredOneBitPicturesAreBorrowed) {
+  const test::Grid grid = {"#.#", ".#."};
+  test::BmpLayout both_black = OneBit(true, false, false);
+  both_black.palette = {test::Rgb{}, test::Rgb{}};
+  test::BmpLayout neither = OneBit(true, false, false);
+  neither.palette = {test::Rgb{1, 0, 0}, test::Rgb{0, 1, 0}};
+  test::BmpLayout four_bits = OneBit(false, false, false);
+  four_bits.bits = 4;
+
+  EXPECT_TRUE(ReadBmpBorrowing(test::BuildBmp(grid, OneBit(false, false, false))).IsPacked());
+  EXPECT_FALSE(ReadBmp(test::BuildBmp(grid, OneBit(false, false, false))).IsPacked());
+  for (const test::BmpLayout& layout : {both_black, neither, four_bits}) {
+    const std::vector<std::uint8_t> bytes = test::BuildBmp(grid, layout);
+    const BlackMask mask = ReadBmpBorrowing(bytes);
+    EXPECT_FALSE(mask.IsPacked()) << layout.bits << " bits";
+    EXPECT_EQ(test::ReferenceClueText(mask), test::ReferenceClueText(ReadBmp(bytes)));
+  }
+}
+
+// A bitmap loaded from a 1-bit file keeps reading the file. When another
+// program cuts it short in the meantime, the pixels read since then cannot
+// be trusted: the press must fail as a read error, not write a wrong text.
+TEST(PackedPicture, FileCutShortAfterLoadingIsAReadError) {
+  test::TempDir dir;
+  const std::string name = dir.File("picture.bmp");
+  const test::Grid grid = Picture(4000, 300, 5, 10);
+  test::WriteFile(name, test::BuildBmp(grid, OneBit(false, false, false)));
+
+  {
+    TBitmap whole;
+    whole.LoadFromFile(name);
+    ASSERT_TRUE(whole.Mask().IsPacked());
+    EXPECT_EQ(BuildClueText(whole), test::ReferenceClueText(grid, 4000));
+    EXPECT_NO_THROW(whole.EnsureIntact());
+  }
+
+  TBitmap cut;
+  cut.LoadFromFile(name);
+  ASSERT_TRUE(cut.Mask().IsPacked());
+  std::filesystem::resize_file(name, 1000);
+  (void)BuildClueText(cut);
+  EXPECT_THROW(cut.EnsureIntact(), EReadError);
+}
+
+}  // namespace
+}  // namespace nuvrel
