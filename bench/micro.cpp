@@ -51,8 +51,10 @@ void RegisterCase(const std::string& name, const std::string& file) {
                                  auto bytes = ReadFile(file);
                                  BlackMask last;
                                  for (auto _ : state) {
-                                   BlackMask mask = ReadBmp(bytes->Bytes());
-                                   benchmark::DoNotOptimize(mask.Row(0));
+                                   // As the press reads: a 1-bit picture's
+                                   // rows are lent, not decoded.
+                                   BlackMask mask = ReadBmpBorrowing(bytes->Bytes());
+                                   benchmark::DoNotOptimize(&mask);
                                    state.PauseTiming();
                                    last = std::move(mask);  // freed outside the timing
                                    last = BlackMask();
