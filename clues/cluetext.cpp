@@ -176,56 +176,76 @@ constexpr unsigned kBusyWord = 12;
 // of a run and the pixel after its end: few of them are paired off with
 // count-trailing-zeros; a busy word, as noise makes, goes a byte at a time
 // through kByteRuns, whose cost does not grow with its runs.
-template <typename Words>
-char* ScanLine(const Words& words, std::size_t count, char* out) {
+// Writes the runs that a word of both colours ends and adds the run it
+// leaves open to `open`, the black pixels of the run open before it.
+inline char* ScanMixedWord(std::uint64_t w, std::uint64_t& open, char* out) {
   constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
-  std::uint64_t open = 0;  // black pixels of the run open so far
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint64_t w = words(i);
-    if (w == ~std::uint64_t{0}) {
-      open += 64;
-      continue;
-    }
-    if (w == 0) {
-      out = PutRunOrNothing(out, open);
-      open = 0;
-      continue;
-    }
-    const std::uint64_t carry = open != 0;
-    std::uint64_t t = w ^ ((w << 1) | carry);
-    if (CountBits(t) >= kBusyWord) {
-      for (int k = 0; k < 8; ++k, w >>= 8) {
-        const ByteRuns& e = kByteRuns[w & 0xFF];
-        if (e.lead == 8) {
-          open += 8;
-          continue;
-        }
-        out = PutRunOrNothing(out, open + e.lead);
-        std::memcpy(out, e.inner, 8);
-        out += e.inner_size;
-        open = e.trail;
+  const std::uint64_t carry = open != 0;
+  std::uint64_t t = w ^ ((w << 1) | carry);
+  if (CountBits(t) >= kBusyWord) {
+    for (int k = 0; k < 8; ++k, w >>= 8) {
+      const ByteRuns& e = kByteRuns[w & 0xFF];
+      if (e.lead == 8) {
+        open += 8;
+        continue;
       }
-      continue;
+      out = PutRunOrNothing(out, open + e.lead);
+      std::memcpy(out, e.inner, 8);
+      out += e.inner_size;
+      open = e.trail;
     }
-    if (carry != 0) {
-      // The run open from the words before ends at the first transition.
-      out = PutRun(out, open + static_cast<unsigned>(std::countr_zero(t)));
-      t &= t - 1;
-    }
-    while ((t & (t - 1)) != 0) {
-      const auto first = static_cast<unsigned>(std::countr_zero(t));
-      t &= t - 1;
-      const auto end = static_cast<unsigned>(std::countr_zero(t));
-      t &= t - 1;
-      out = PutRun(out, end - first);
-    }
-    // A transition left over starts a run that goes on past this word.
-    open = (w >> 63) != 0 ? 64 - static_cast<unsigned>(std::countr_zero(t | kTop)) : 0;
+    return out;
   }
+  if (carry != 0) {
+    // The run open from the words before ends at the first transition.
+    out = PutRun(out, open + static_cast<unsigned>(std::countr_zero(t)));
+    t &= t - 1;
+  }
+  while ((t & (t - 1)) != 0) {
+    const auto first = static_cast<unsigned>(std::countr_zero(t));
+    t &= t - 1;
+    const auto end = static_cast<unsigned>(std::countr_zero(t));
+    t &= t - 1;
+    out = PutRun(out, end - first);
+  }
+  // A transition left over starts a run that goes on past this word.
+  open = (w >> 63) != 0 ? 64 - static_cast<unsigned>(std::countr_zero(t | kTop)) : 0;
+  return out;
+}
+
+// Adds a word to the line: one of a colour at a compare.
+inline char* ScanWord(std::uint64_t w, std::uint64_t& open, char* out) {
+  if (w == ~std::uint64_t{0}) {
+    open += 64;
+    return out;
+  }
+  if (w == 0) {
+    // A branch, not PutRunOrNothing: white words come in stretches, where
+    // the run is already written, and the branch keeps the end of the text
+    // from waiting on a table load word after word.
+    if (open != 0) {
+      out = PutRun(out, open);
+      open = 0;
+    }
+    return out;
+  }
+  return ScanMixedWord(w, open, out);
+}
+
+// Ends a line: the run still open, then CR LF.
+inline char* EndLine(std::uint64_t open, char* out) {
   out = PutRunOrNothing(out, open);
   out[0] = '\r';
   out[1] = '\n';
   return out + 2;
+}
+
+template <typename Words>
+char* ScanLine(const Words& words, std::size_t count, char* out) {
+  std::uint64_t open = 0;  // black pixels of the run open so far
+  for (std::size_t i = 0; i < count; ++i)
+    out = ScanWord(words(i), open, out);
+  return EndLine(open, out);
 }
 
 // Transposes a 64 x 64 bit block in place: bit j of word i moves to bit i of
@@ -381,6 +401,7 @@ class PackedWords {
       : top_(mask.Packed().top),
         stride_(mask.Packed().stride),
         flip_(mask.Packed().black_is_zero ? ~std::uint64_t{0} : 0),
+        row_bytes_(mask.Packed().row_bytes),
         last_(mask.WordsPerRow() - 1),
         last_bytes_(mask.Packed().row_bytes - last_ * 8 >= 8 ? 8 : 4) {
     const unsigned rest = static_cast<unsigned>(mask.Width()) % 64;
@@ -390,6 +411,10 @@ class PackedWords {
     return top_ + static_cast<std::ptrdiff_t>(y) * stride_;
   }
   std::size_t Last() const { return last_; }
+  void Prefetch(const std::uint8_t* row) const {
+    for (std::size_t offset = 0; offset < row_bytes_; offset += 64)
+      __builtin_prefetch(row + offset);
+  }
   std::uint64_t RawInner(const std::uint8_t* row, std::size_t i) const {
     std::uint64_t w;
     std::memcpy(&w, row + i * 8, 8);
@@ -406,15 +431,48 @@ class PackedWords {
     }
     return (w ^ flip_) & last_bits_;
   }
-  std::uint64_t Word(const std::uint8_t* row, std::size_t i) const {
-    const std::uint64_t w = i == last_ ? RawLast(row) : RawInner(row, i);
-    return w + 1 <= 1 ? w : ReverseBitsInBytes(w);
+  // A raw word in the mask's order.
+  static std::uint64_t InOrder(std::uint64_t raw) {
+    return raw + 1 <= 1 ? raw : ReverseBitsInBytes(raw);
+  }
+
+  // Writes the runs of a row and its line end. Four words of one colour go
+  // by at a time: most of a drawing's rows are long stretches of white.
+  char* ScanRow(const std::uint8_t* row, char* out) const {
+    std::uint64_t open = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= last_; i += 4) {
+      const std::uint64_t a = RawInner(row, i);
+      const std::uint64_t b = RawInner(row, i + 1);
+      const std::uint64_t c = RawInner(row, i + 2);
+      const std::uint64_t d = RawInner(row, i + 3);
+      if ((a | b | c | d) == 0) {
+        if (open != 0) {
+          out = PutRun(out, open);
+          open = 0;
+        }
+        continue;
+      }
+      if ((a & b & c & d) == ~std::uint64_t{0}) {
+        open += 256;
+        continue;
+      }
+      out = ScanWord(InOrder(a), open, out);
+      out = ScanWord(InOrder(b), open, out);
+      out = ScanWord(InOrder(c), open, out);
+      out = ScanWord(InOrder(d), open, out);
+    }
+    for (; i < last_; ++i)
+      out = ScanWord(InOrder(RawInner(row, i)), open, out);
+    out = ScanWord(InOrder(RawLast(row)), open, out);
+    return EndLine(open, out);
   }
 
  private:
   const std::uint8_t* top_;
   std::ptrdiff_t stride_;
   std::uint64_t flip_;
+  std::size_t row_bytes_;
   std::size_t last_;
   std::size_t last_bytes_;
   std::uint64_t last_bits_ = 0;
@@ -449,6 +507,8 @@ constexpr std::array<std::uint64_t, 64> kBlackColumns = MakeBlackColumns();
 
 class PackedPicture {
  public:
+  static constexpr std::size_t kRowsAhead = 4;
+
   explicit PackedPicture(const BlackMask& mask)
       : mask_(mask),
         words_(mask),
@@ -467,10 +527,13 @@ class PackedPicture {
       const std::uint8_t* row[64];
       for (std::size_t r = 0; r < rows; ++r) {
         row[r] = words_.Row(top + r);
+        // The hardware fetches ahead only within a page, and rows stored
+        // bottom-up run backwards through the file: ask for a later row's
+        // bytes while this one is scanned.
+        if (top + r + kRowsAhead < height) words_.Prefetch(words_.Row(top + r + kRowsAhead));
         char* out = text.Room(RoomForLine(width));
         const std::uint8_t* line = row[r];
-        out = ScanLine([this, line](std::size_t i) { return words_.Word(line, i); }, strips_, out);
-        text.SetEnd(out);
+        text.SetEnd(words_.ScanRow(line, out));
       }
       for (std::size_t s = 0; s < words_.Last(); ++s) {
         Gather(
@@ -482,21 +545,57 @@ class PackedPicture {
   }
 
   // Writes the column lines of strips [first, last); every band is done.
+  // A strip's blocks of one colour in a row are one step of its columns,
+  // whatever their number: in drawings most of a column is such stretches.
   void ScanColumns(std::size_t first, std::size_t last, TextBuffer& text) const {
     const auto width = static_cast<std::size_t>(mask_.Width());
     const auto height = static_cast<std::size_t>(mask_.Height());
+    std::vector<Stretch> stretches;
     for (std::size_t s = first; s < last; ++s) {
       const std::uint64_t* const* cells = cells_.data() + s * row_blocks_;
+      stretches.clear();
+      for (std::size_t b = 0; b < row_blocks_; ++b) {
+        const std::uint64_t* cell = cells[b];
+        const bool white = cell == kWhiteColumns.data();
+        if (white || cell == kBlackColumns.data()) {
+          const std::uint64_t black = white ? 0 : 64;
+          if (!stretches.empty() && stretches.back().columns == nullptr &&
+              (stretches.back().black == 0) == white) {
+            stretches.back().black += black;
+          } else {
+            stretches.push_back({nullptr, black});
+          }
+        } else {
+          stretches.push_back({cell, 0});
+        }
+      }
       const std::size_t columns = std::min<std::size_t>(64, width - s * 64);
       for (std::size_t c = 0; c < columns; ++c) {
         char* out = text.Room(RoomForLine(height));
-        out = ScanLine([cells, c](std::size_t i) { return cells[i][c]; }, row_blocks_, out);
-        text.SetEnd(out);
+        std::uint64_t open = 0;
+        for (const Stretch& stretch : stretches) {
+          if (stretch.columns != nullptr) {
+            out = ScanWord(stretch.columns[c], open, out);
+          } else if (stretch.black != 0) {
+            open += stretch.black;
+          } else {
+            out = PutRunOrNothing(out, open);
+            open = 0;
+          }
+        }
+        text.SetEnd(EndLine(open, out));
       }
     }
   }
 
  private:
+  // One step down a strip's columns: a mixed block's column words, or a
+  // stretch of blocks of one colour and its black pixels (0: white).
+  struct Stretch {
+    const std::uint64_t* columns;
+    std::uint64_t black;
+  };
+
   // Keeps the column words of the block of strip s in the band, whose rows
   // raw(r) gives; rows past the picture count as white.
   template <typename Raw>
