@@ -10,6 +10,7 @@
 // shows under the address sanitizer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -26,8 +27,9 @@
 namespace nuvrel {
 namespace {
 
-// Noise under rectangles of black and white, some of them wider and taller
-// than a 64 x 64 block, so that blocks of one colour and mixed ones meet.
+// Noise under rectangles of black and white, up to half the picture across
+// and down, so that blocks of one colour and mixed ones meet, and stretches
+// of several words and blocks of one colour follow one another.
 test::Grid Picture(int width, int height, unsigned seed, int noise_percent) {
   std::mt19937 random(seed);
   test::Grid grid(height, std::string(width, '.'));
@@ -39,8 +41,9 @@ test::Grid Picture(int width, int height, unsigned seed, int noise_percent) {
   for (int i = 0; i < 10; ++i) {
     const int x0 = static_cast<int>(random() % width);
     const int y0 = static_cast<int>(random() % height);
-    const int x1 = std::min(width, x0 + 1 + static_cast<int>(random() % 200));
-    const int y1 = std::min(height, y0 + 1 + static_cast<int>(random() % 200));
+    const int x1 = std::min(width, x0 + 1 + static_cast<int>(random() % std::max(200, width / 2)));
+    const int y1 =
+        std::min(height, y0 + 1 + static_cast<int>(random() % std::max(200, height / 2)));
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x)
         grid[y][x] = i % 3 == 2 ? '.' : '#';
@@ -112,12 +115,13 @@ TEST_P(PackedPicture, GivesTheReferenceTextEveryWay) {
 
 // Widths on both sides of 32 and 64 (rows of 4, 8 and 12 bytes, the last
 // word whole or half), a group of 512 columns, heights on both sides of a
-// 64-row band.
+// 64-row band; wide and tall pictures for long stretches of one colour.
 INSTANTIATE_TEST_SUITE_P(Shapes, PackedPicture,
                          testing::Values(Shape{1, 1}, Shape{31, 5}, Shape{32, 64}, Shape{33, 65},
                                          Shape{63, 63}, Shape{64, 1}, Shape{65, 130},
                                          Shape{96, 129}, Shape{97, 64}, Shape{200, 300},
-                                         Shape{513, 70}, Shape{1, 200}));
+                                         Shape{513, 70}, Shape{1, 200}, Shape{2000, 300},
+                                         Shape{700, 1000}));
 
 // Only a picture of one black colour and one other lends its rows: one of
 // a single colour, any other depth and a copy-taking read decode as before.
