@@ -31,6 +31,10 @@ void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
   out[at] = static_cast<std::uint8_t>(v);
   out[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
+void Put16Raw(std::uint8_t* at, std::uint16_t v) {
+  at[0] = static_cast<std::uint8_t>(v);
+  at[1] = static_cast<std::uint8_t>(v >> 8);
+}
 void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i)
     out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -232,6 +236,60 @@ void MakePal8(const std::string& base, std::int32_t size) {
                    });
 }
 
+// 4 bits: runs of 1 to 16 pixels of one of 16 table entries, 3 of them
+// black; a run may start and end inside a byte.
+void MakePal4(const std::string& base, std::int32_t size) {
+  std::vector<std::uint32_t> colours;
+  std::vector<std::uint8_t> is_black_entry(16, 0);
+  Random table(44);
+  for (int i = 0; i < 16; ++i) {
+    const bool black = i == 0 || i == 5 || i == 11;
+    is_black_entry[i] = black;
+    std::uint32_t colour = static_cast<std::uint32_t>(table.Next() & 0xFFFFFF);
+    if (colour == 0) colour = 0x010000;
+    colours.push_back(black ? 0 : colour);
+  }
+  MakeUncompressed(
+      base, size, size, false, 4, colours,
+      [&is_black_entry, size](std::int32_t y, std::uint8_t* black, std::uint8_t* stored) {
+        Random random(static_cast<std::uint64_t>(y) + 4000);
+        std::memset(stored, 0, (static_cast<std::size_t>(size) + 1) / 2);
+        for (std::int32_t x = 0; x < size;) {
+          const std::uint64_t r = random.Next();
+          const std::int32_t length =
+              std::min<std::int32_t>(size - x, 1 + static_cast<std::int32_t>(r % 16));
+          const auto index = static_cast<std::uint8_t>((r >> 8) & 15);
+          for (std::int32_t i = 0; i < length; ++i, ++x) {
+            black[x] = is_black_entry[index];
+            stored[x / 2] |= static_cast<std::uint8_t>(x % 2 ? index : index << 4);
+          }
+        }
+      });
+}
+
+// 16 bits, 5-5-5: runs of 1 to 30 pixels, half black; the unused top bit is
+// noise, black pixels included.
+void MakeRgb16(const std::string& base, std::int32_t size) {
+  MakeUncompressed(base, size, size, false, 16, {},
+                   [size](std::int32_t y, std::uint8_t* black, std::uint8_t* stored) {
+                     Random random(static_cast<std::uint64_t>(y) + 5000);
+                     for (std::int32_t x = 0; x < size;) {
+                       const std::uint64_t r = random.Next();
+                       const std::int32_t length =
+                           std::min<std::int32_t>(size - x, 1 + static_cast<std::int32_t>(r % 30));
+                       const bool is_black = (r >> 8) & 1;
+                       std::uint32_t colour = static_cast<std::uint32_t>(r >> 16) & 0x7FFF;
+                       if (colour == 0) colour = 0x0400;
+                       if (is_black) colour = 0;
+                       for (std::int32_t i = 0; i < length; ++i, ++x) {
+                         const std::uint32_t noise = (r >> (32 + i % 32)) & 1;
+                         black[x] = is_black;
+                         Put16Raw(stored + 2 * x, static_cast<std::uint16_t>(colour | noise << 15));
+                       }
+                     }
+                   });
+}
+
 // Filled discs and bars on white, two colours, white first in the table.
 void MakeMono1(const std::string& base, std::int32_t size) {
   struct Disc {
@@ -378,6 +436,8 @@ const std::vector<Maker>& Makers() {
       {{"pal8-10000", "8 bits, runs of 1-24, 5 black table entries", 10000, 10000}, MakePal8},
       {{"mono1-40000", "1 bit, filled discs and bars, white first", 40000, 40000}, MakeMono1},
       {{"rle8-4000", "RLE8, runs of 1-40 and absolute stretches", 4000, 4000}, MakeRle8},
+      {{"pal4-12000", "4 bits, runs of 1-16, 3 black table entries of 16", 12000, 12000}, MakePal4},
+      {{"rgb16-8000", "16 bits 5-5-5, runs of 1-30, noise in the top bit", 8000, 8000}, MakeRgb16},
       // Quarter-size twins, for the growth of time with the pixels.
       {{"rgb24-4000", "as rgb24-8000, a quarter of the pixels", 4000, 4000}, MakeRgb24},
       {{"mono1-20000", "as mono1-40000, a quarter of the pixels", 20000, 20000}, MakeMono1},

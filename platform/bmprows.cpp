@@ -190,6 +190,13 @@ RowDecoder::RowDecoder(int bits, std::uint32_t colour_bits, const BlackTable& bl
     decode_ = &Indexed8Avx2;
     return;
   }
+  if (bits == 4 && avx2) {
+    // Each index looked up in a table of 16 flags, 32 pixels at a time.
+    for (int i = 0; i < 16; ++i)
+      index_flags_[i] = black[i] ? 0x80 : 0;
+    decode_ = &Indexed4Avx2;
+    return;
+  }
   decode_ = bits == 4 ? &Indexed<4> : &Indexed<8>;
 #if defined(__SSE2__)
   // Few black indices, or few that are not black: compare 16 pixels at a
@@ -414,6 +421,35 @@ NUVREL_AVX2 void RowDecoder::Indexed8Avx2(const RowDecoder& d, const std::uint8_
   dst[full] = TailWord(rest, [&](int i) { return d.black_[src[base + i]]; });
 }
 
+NUVREL_AVX2 void RowDecoder::Indexed4Avx2(const RowDecoder& d, const std::uint8_t* src,
+                                          std::int32_t width, std::uint64_t* dst) {
+  const __m256i flags = _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(d.index_flags_.data())));
+  const __m128i low_nibbles = _mm_set1_epi8(0x0F);
+  // 16 bytes to the black bits of their 32 pixels, the high nibble of each
+  // byte first.
+  auto group = [&](const std::uint8_t* p) NUVREL_AVX2 {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), low_nibbles);
+    const __m128i low = _mm_and_si128(v, low_nibbles);
+    const __m256i indices =
+        _mm256_set_m128i(_mm_unpackhi_epi8(high, low), _mm_unpacklo_epi8(high, low));
+    return static_cast<std::uint64_t>(
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_shuffle_epi8(flags, indices))));
+  };
+  const std::int32_t full = width / 64;
+  const std::uint8_t* p = src;
+  for (std::int32_t w = 0; w < full; ++w) {
+    Prefetch(p, 1);
+    dst[w] = group(p) | group(p + 16) << 32;
+    p += 32;
+  }
+  const int rest = width % 64;
+  if (rest == 0) return;
+  const std::int32_t base = full * 64;
+  dst[full] = TailWord(rest, [&](int i) { return d.black_[PixelIndex<4>(src, base + i)]; });
+}
+
 NUVREL_AVX2 void RowDecoder::OneBitAvx2(const RowDecoder& d, const std::uint8_t* src,
                                         std::int32_t width, std::uint64_t* dst) {
   // Each byte's bits reversed through two lookups of its nibbles, inverted
@@ -534,6 +570,10 @@ void RowDecoder::Indexed8Avx2(const RowDecoder& d, const std::uint8_t* src, std:
 void RowDecoder::OneBitAvx2(const RowDecoder& d, const std::uint8_t* src, std::int32_t width,
                             std::uint64_t* dst) {
   OneBit(d, src, width, dst);
+}
+void RowDecoder::Indexed4Avx2(const RowDecoder& d, const std::uint8_t* src, std::int32_t width,
+                              std::uint64_t* dst) {
+  Indexed<4>(d, src, width, dst);
 }
 void RowDecoder::Direct2Avx2(const RowDecoder& d, const std::uint8_t* src, std::int32_t width,
                              std::uint64_t* dst) {

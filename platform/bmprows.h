@@ -52,6 +52,7 @@ class RowDecoder {
   static void Direct3Avx2(const RowDecoder&, const std::uint8_t*, std::int32_t, std::uint64_t*);
   static void Direct4Avx2(const RowDecoder&, const std::uint8_t*, std::int32_t, std::uint64_t*);
   static void OneBitAvx2(const RowDecoder&, const std::uint8_t*, std::int32_t, std::uint64_t*);
+  static void Indexed4Avx2(const RowDecoder&, const std::uint8_t*, std::int32_t, std::uint64_t*);
 
   DecodeFn decode_ = nullptr;
   int bits_ = 0;
@@ -74,6 +75,8 @@ class RowDecoder {
   // make it black, as bits (high nibbles 0-7 in the first 16 bytes, 8-15 in
   // the next 16).
   alignas(16) std::array<std::uint8_t, 32> nibble_table_{};
+  // 4 bits with AVX2: the top bit of entry i set when index i is black.
+  alignas(16) std::array<std::uint8_t, 16> index_flags_{};
 };
 
 // Decodes `height` uncompressed rows, `stride` bytes apart from `data` (the
