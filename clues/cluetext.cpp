@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/exceptions.h"
+#include "platform/pages.h"
 
 namespace nuvrel {
 
@@ -114,10 +115,17 @@ struct alignas(16) ByteRuns {
   std::uint8_t inner_size;
 };
 
-constexpr std::array<ByteRuns, 256> MakeByteRuns() {
+// `msb_first`: the byte's first pixel is its highest bit, as in 1-bit files.
+constexpr std::array<ByteRuns, 256> MakeByteRuns(bool msb_first) {
   std::array<ByteRuns, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    ByteRuns& e = table[b];
+  for (int index = 0; index < 256; ++index) {
+    int b = index;
+    if (msb_first) {
+      b = 0;
+      for (int i = 0; i < 8; ++i)
+        b |= ((index >> i) & 1) << (7 - i);
+    }
+    ByteRuns& e = table[index];
     int lead = 0;
     while (lead < 8 && ((b >> lead) & 1))
       ++lead;
@@ -143,7 +151,8 @@ constexpr std::array<ByteRuns, 256> MakeByteRuns() {
   return table;
 }
 
-constexpr std::array<ByteRuns, 256> kByteRuns = MakeByteRuns();
+constexpr std::array<ByteRuns, 256> kByteRuns = MakeByteRuns(false);
+constexpr std::array<ByteRuns, 256> kByteRunsMsbFirst = MakeByteRuns(true);
 
 // Writes a run length that may be 0, in which case nothing is kept: short
 // lengths without a branch, as in noisy pictures a byte starts black or not
@@ -176,26 +185,30 @@ constexpr unsigned kBusyWord = 12;
 // of a run and the pixel after its end: few of them are paired off with
 // count-trailing-zeros; a busy word, as noise makes, goes a byte at a time
 // through kByteRuns, whose cost does not grow with its runs.
+// Writes the runs that the 8 bytes of a word end, the first byte lowest,
+// each through its entry in `table`; adds the run they leave open to `open`.
+inline char* ScanBytes(std::uint64_t w, const ByteRuns* table, std::uint64_t& open, char* out) {
+  for (int k = 0; k < 8; ++k, w >>= 8) {
+    const ByteRuns& e = table[w & 0xFF];
+    if (e.lead == 8) {
+      open += 8;
+      continue;
+    }
+    out = PutRunOrNothing(out, open + e.lead);
+    std::memcpy(out, e.inner, 8);
+    out += e.inner_size;
+    open = e.trail;
+  }
+  return out;
+}
+
 // Writes the runs that a word of both colours ends and adds the run it
 // leaves open to `open`, the black pixels of the run open before it.
 inline char* ScanMixedWord(std::uint64_t w, std::uint64_t& open, char* out) {
   constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
   const std::uint64_t carry = open != 0;
   std::uint64_t t = w ^ ((w << 1) | carry);
-  if (CountBits(t) >= kBusyWord) {
-    for (int k = 0; k < 8; ++k, w >>= 8) {
-      const ByteRuns& e = kByteRuns[w & 0xFF];
-      if (e.lead == 8) {
-        open += 8;
-        continue;
-      }
-      out = PutRunOrNothing(out, open + e.lead);
-      std::memcpy(out, e.inner, 8);
-      out += e.inner_size;
-      open = e.trail;
-    }
-    return out;
-  }
+  if (CountBits(t) >= kBusyWord) return ScanBytes(w, kByteRuns.data(), open, out);
   if (carry != 0) {
     // The run open from the words before ends at the first transition.
     out = PutRun(out, open + static_cast<unsigned>(std::countr_zero(t)));
@@ -431,9 +444,16 @@ class PackedWords {
     }
     return (w ^ flip_) & last_bits_;
   }
-  // A raw word in the mask's order.
-  static std::uint64_t InOrder(std::uint64_t raw) {
-    return raw + 1 <= 1 ? raw : ReverseBitsInBytes(raw);
+  // Adds a raw word to a row's line. A busy word goes a byte at a time as
+  // it lies, through the table of bytes whose first pixel is the highest
+  // bit; only a quieter one is put in order for count-trailing-zeros. Which
+  // way is taken is judged on the raw word, which is near enough.
+  static char* ScanRaw(std::uint64_t raw, std::uint64_t& open, char* out) {
+    if (raw + 1 <= 1) return ScanWord(raw, open, out);
+    if (CountBits(raw ^ (raw << 1)) >= kBusyWord) {
+      return ScanBytes(raw, kByteRunsMsbFirst.data(), open, out);
+    }
+    return ScanMixedWord(ReverseBitsInBytes(raw), open, out);
   }
 
   // Writes the runs of a row and its line end. Four words of one colour go
@@ -457,14 +477,14 @@ class PackedWords {
         open += 256;
         continue;
       }
-      out = ScanWord(InOrder(a), open, out);
-      out = ScanWord(InOrder(b), open, out);
-      out = ScanWord(InOrder(c), open, out);
-      out = ScanWord(InOrder(d), open, out);
+      out = ScanRaw(a, open, out);
+      out = ScanRaw(b, open, out);
+      out = ScanRaw(c, open, out);
+      out = ScanRaw(d, open, out);
     }
     for (; i < last_; ++i)
-      out = ScanWord(InOrder(RawInner(row, i)), open, out);
-    out = ScanWord(InOrder(RawLast(row)), open, out);
+      out = ScanRaw(RawInner(row, i), open, out);
+    out = ScanRaw(RawLast(row), open, out);
     return EndLine(open, out);
   }
 
@@ -478,23 +498,44 @@ class PackedWords {
   std::uint64_t last_bits_ = 0;
 };
 
-// Column words of transposed blocks, handed out from chunks that live until
-// the text is done; one pool a thread.
+// Column words of transposed blocks, handed out from chunks of pages that
+// live until the text is done; one pool a thread. The chunks of a large
+// picture are large pages, which take half the time to bring in, and far
+// fewer page faults, when a noisy picture fills chunk after chunk.
 class BlockPool {
  public:
+  explicit BlockPool(bool large) : large_(large) {}
+  ~BlockPool() {
+    for (void* chunk : chunks_)
+      FreePages(chunk, ChunkBytes());
+  }
+  BlockPool(const BlockPool&) = delete;
+  BlockPool& operator=(const BlockPool&) = delete;
+
   std::uint64_t* Take() {
-    if (chunks_.empty() || used_ == kChunkBlocks) {
-      chunks_.emplace_back(new std::uint64_t[kChunkBlocks * 64]);
+    if (chunks_.empty() || used_ == ChunkBytes() / kBlockBytes) {
+      chunks_.reserve(chunks_.size() + 1);
+      void* chunk = ReservePages(ChunkBytes(), large_ ? 0 : kNoLargePages);
+      if (chunk == nullptr) throw std::bad_alloc();
+      chunks_.push_back(chunk);
       used_ = 0;
     }
-    return chunks_.back().get() + 64 * used_++;
+    return static_cast<std::uint64_t*>(chunks_.back()) + 64 * used_++;
   }
 
  private:
-  static constexpr std::size_t kChunkBlocks = 1024;  // 512 KiB
-  std::vector<std::unique_ptr<std::uint64_t[]>> chunks_;
+  static constexpr std::size_t kBlockBytes = 64 * sizeof(std::uint64_t);
+  // Large chunks span several large pages (the system gives them only to
+  // such spaces); pages of a chunk that no block reaches are never taken.
+  std::size_t ChunkBytes() const { return large_ ? std::size_t{8} << 20 : std::size_t{256} << 10; }
+
+  bool large_;
+  std::vector<void*> chunks_;
   std::size_t used_ = 0;
 };
+
+// Pictures from this many bytes of rows on take their blocks in large pages.
+constexpr std::uint64_t kLargeBlockPool = std::uint64_t{32} << 20;
 
 // The column words of a block of one colour, shared by every such block.
 constexpr std::array<std::uint64_t, 64> kWhiteColumns{};
@@ -575,7 +616,7 @@ class PackedPicture {
         std::uint64_t open = 0;
         for (const Stretch& stretch : stretches) {
           if (stretch.columns != nullptr) {
-            out = ScanWord(stretch.columns[c], open, out);
+            out = ScanWord(stretch.columns[c ^ 7], open, out);
           } else if (stretch.black != 0) {
             open += stretch.black;
           } else {
@@ -617,8 +658,9 @@ class PackedPicture {
     } else {
       for (std::size_t r = rows; r < 64; ++r)
         block[r] = 0;
-      for (std::size_t r = 0; r < 64; ++r)
-        block[r] = ReverseBitsInBytes(block[r]);
+      // Transposed as they lie: column words come out in row order, but
+      // the column of pixel c of the strip is word c ^ 7, as each byte
+      // holds its pixels highest bit first.
       Transpose64(block);
       std::uint64_t* kept = pool.Take();
       std::memcpy(kept, block, sizeof block);
@@ -760,7 +802,10 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTex
           std::count_if(plan.begin(), plan.end(), [](const Piece& p) { return p.rows; }));
       picture = std::make_unique<PackedPicture>(mask);
     }
-    BlockPool pools[2];
+    const bool large_pool = static_cast<std::uint64_t>(mask.WordsPerRow()) * 8 *
+                                static_cast<std::uint64_t>(mask.Height()) >=
+                            kLargeBlockPool;
+    BlockPool pools[2] = {BlockPool(large_pool), BlockPool(large_pool)};
 
     // Each thread takes the next piece not yet taken until none is left or
     // one of them has failed; the first failure is the one reported. A
