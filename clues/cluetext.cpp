@@ -576,12 +576,22 @@ class PackedPicture {
         const std::uint8_t* line = row[r];
         text.SetEnd(words_.ScanRow(line, out));
       }
+      // A band of fewer than 64 rows (the last) keeps nothing: its blocks
+      // would take 64 column words whatever their rows, so a short, wide
+      // picture would take many times its own size. The column pass
+      // transposes them when it comes to them instead.
+      if (rows < 64) continue;
+      std::uint64_t block[64];
       for (std::size_t s = 0; s < words_.Last(); ++s) {
-        Gather(
-            band, s, rows, [&](std::size_t r) { return words_.RawInner(row[r], s); }, pool);
+        Keep(band, s,
+             Block(
+                 64, [&](std::size_t r) { return words_.RawInner(row[r], s); }, block),
+             pool);
       }
-      Gather(
-          band, words_.Last(), rows, [&](std::size_t r) { return words_.RawLast(row[r]); }, pool);
+      Keep(band, words_.Last(),
+           Block(
+               64, [&](std::size_t r) { return words_.RawLast(row[r]); }, block),
+           pool);
     }
   }
 
@@ -591,12 +601,25 @@ class PackedPicture {
   void ScanColumns(std::size_t first, std::size_t last, TextBuffer& text) const {
     const auto width = static_cast<std::size_t>(mask_.Width());
     const auto height = static_cast<std::size_t>(mask_.Height());
+    const std::size_t short_rows = height % 64;
     std::vector<Stretch> stretches;
+    std::uint64_t short_block[64];
     for (std::size_t s = first; s < last; ++s) {
       const std::uint64_t* const* cells = cells_.data() + s * row_blocks_;
       stretches.clear();
       for (std::size_t b = 0; b < row_blocks_; ++b) {
         const std::uint64_t* cell = cells[b];
+        if (b + 1 == row_blocks_ && short_rows != 0) {
+          const std::size_t top = b * 64;
+          const bool last_strip = s == words_.Last();
+          cell = Block(
+              short_rows,
+              [&](std::size_t r) {
+                const std::uint8_t* row = words_.Row(top + r);
+                return last_strip ? words_.RawLast(row) : words_.RawInner(row, s);
+              },
+              short_block);
+        }
         const bool white = cell == kWhiteColumns.data();
         if (white || cell == kBlackColumns.data()) {
           const std::uint64_t black = white ? 0 : 64;
@@ -639,8 +662,13 @@ class PackedPicture {
 
   // Keeps the column words of the block of strip s in the band, whose rows
   // raw(r) gives; rows past the picture count as white.
+  // The column words of a block whose `rows` rows raw(r) gives (rows past
+  // them count as white): a shared block when all its pixels are of one
+  // colour, otherwise `into`, transposed. Transposed as they lie, the
+  // column words come out in row order, but the column of pixel c of the
+  // strip is word c ^ 7, as each byte holds its pixels highest bit first.
   template <typename Raw>
-  void Gather(std::size_t band, std::size_t s, std::size_t rows, const Raw& raw, BlockPool& pool) {
+  static const std::uint64_t* Block(std::size_t rows, const Raw& raw, std::uint64_t into[64]) {
     std::uint64_t block[64];
     std::uint64_t any = 0;
     std::uint64_t all = rows == 64 ? ~std::uint64_t{0} : 0;
@@ -650,20 +678,21 @@ class PackedPicture {
       any |= w;
       all &= w;
     }
-    const std::uint64_t* cell;
-    if (any == 0) {
-      cell = kWhiteColumns.data();
-    } else if (all == ~std::uint64_t{0}) {
-      cell = kBlackColumns.data();
-    } else {
-      for (std::size_t r = rows; r < 64; ++r)
-        block[r] = 0;
-      // Transposed as they lie: column words come out in row order, but
-      // the column of pixel c of the strip is word c ^ 7, as each byte
-      // holds its pixels highest bit first.
-      Transpose64(block);
+    if (any == 0) return kWhiteColumns.data();
+    if (all == ~std::uint64_t{0}) return kBlackColumns.data();
+    for (std::size_t r = rows; r < 64; ++r)
+      block[r] = 0;
+    Transpose64(block);
+    std::memcpy(into, block, sizeof block);
+    return into;
+  }
+
+  // Keeps the column words of a full band's block for the column pass.
+  void Keep(std::size_t band, std::size_t s, const std::uint64_t* block, BlockPool& pool) {
+    const std::uint64_t* cell = block;
+    if (block != kWhiteColumns.data() && block != kBlackColumns.data()) {
       std::uint64_t* kept = pool.Take();
-      std::memcpy(kept, block, sizeof block);
+      std::memcpy(kept, block, 64 * sizeof(std::uint64_t));
       cell = kept;
     }
     cells_[s * row_blocks_ + band] = cell;

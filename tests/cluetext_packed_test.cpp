@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -142,6 +143,52 @@ TEST(PackedPicture, OnlyTwoColouredOneBitPicturesAreBorrowed) {
     EXPECT_FALSE(mask.IsPacked()) << layout.bits << " bits";
     EXPECT_EQ(test::ReferenceClueText(mask), test::ReferenceClueText(ReadBmp(bytes)));
   }
+}
+
+// The resident memory in KiB that /proc/self/status gives for `field`
+// ("VmRSS", "VmHWM"), or -1.
+long StatusKiB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+// A short, wide picture must not take many times its size on the way to its
+// text: a block of fewer than 64 rows would take 64 column words for each
+// 64 pixels, 8 bytes a pixel, were it kept like the blocks of full bands.
+// Here 2^24 pixels in one row, one black pixel in 64: a file of 2 MiB, a text
+// of about 34 MiB; keeping the blocks would add 128 MiB.
+TEST(PackedPicture, ShortWidePictureTakesNoMoreThanItsText) {
+  constexpr int kWidth = 1 << 24;
+  test::Grid grid = {std::string(kWidth, '.')};
+  for (int x = 5; x < kWidth; x += 64)
+    grid[0][x] = '#';
+  const std::vector<std::uint8_t> bytes = test::BuildBmp(grid, OneBit(false, false, false));
+  TBitmap bitmap;
+  bitmap.Assign(ReadBmpBorrowing(bytes));
+  ASSERT_TRUE(bitmap.Mask().IsPacked());
+  {
+    // Resets the peak of the resident memory to what is resident now.
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5" << std::flush;
+    if (!clear) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+  }
+  const long before = StatusKiB("VmRSS");
+  std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap);
+  const long peak = StatusKiB("VmHWM");
+  ASSERT_GT(before, 0);
+  std::size_t text = 0;
+  for (const TextBuffer& piece : pieces)
+    text += piece.Size();
+  // "16777216 1" and CR LF; a line "1 " CR LF for each black column, CR LF
+  // for the others; the row: "1 " for each black pixel, CR LF.
+  constexpr std::size_t kBlack = kWidth / 64;
+  EXPECT_EQ(text, 12 + kBlack * 4 + (kWidth - kBlack) * 2 + kBlack * 2 + 2);
+  EXPECT_LT(peak - before, static_cast<long>(text / 1024) + 32 * 1024)
+      << "peak grew by " << peak - before << " KiB for a text of " << text / 1024 << " KiB";
 }
 
 // A bitmap loaded from a 1-bit file keeps reading the file. When another
