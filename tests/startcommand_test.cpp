@@ -6,6 +6,8 @@
 
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
+#include "tests/support/bmpbuilder.h"
+#include "tests/support/grid.h"
 #include "tests/support/tempdir.h"
 
 namespace nuvrel {
@@ -79,6 +81,23 @@ TEST_F(StartCommand, SameNameInBothPlacesReplacesThePicture) {
   WriteFile("same", ExampleBmp());
   RunStartCommand("same", "same", memo_);
   EXPECT_EQ(ReadFile("same"), kExampleClues);
+}
+
+// A 1-bit picture is read from its file while its text is built: the file
+// must still be let go of before the clue file replaces it.
+TEST_F(StartCommand, SameNameInBothPlacesReplacesAOneBitPicture) {
+  test::Grid grid(300, std::string(500, '.'));
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 500; ++x)
+      if ((x * 7 + y * 3) % 11 < 4) grid[y][x] = '#';
+  test::BmpLayout layout;
+  layout.bits = 1;
+  layout.palette = {test::Rgb{255, 255, 255}, test::Rgb{}};
+  layout.black_values = {1};
+  layout.white_values = {0};
+  WriteFile("same", test::BuildBmp(grid, layout));
+  RunStartCommand("same", "same", memo_);
+  EXPECT_EQ(ReadFile("same"), test::ReferenceClueText(grid, 500));
 }
 
 struct FailureCase {
