@@ -60,6 +60,13 @@ class LineWriter {
   // Paints `count` pixels with a pattern whose period divides 64 (bit k for
   // the k-th pixel). Pixels past the width are dropped.
   void Run(std::uint64_t count, std::uint64_t pattern) {
+    const unsigned start = x_ & 63;
+    if (start + count < 64 && x_ + count <= width_) [[likely]] {
+      // Most runs end inside the word they start in.
+      bits_ |= (pattern & ((std::uint64_t{1} << count) - 1)) << start;
+      x_ += count;
+      return;
+    }
     count = std::min(count, width_ - x_);
     while (count != 0) {
       const unsigned offset = x_ & 63;
