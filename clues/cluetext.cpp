@@ -660,8 +660,6 @@ class PackedPicture {
     std::uint64_t black;
   };
 
-  // Keeps the column words of the block of strip s in the band, whose rows
-  // raw(r) gives; rows past the picture count as white.
   // The column words of a block whose `rows` rows raw(r) gives (rows past
   // them count as white): a shared block when all its pixels are of one
   // colour, otherwise `into`, transposed. Transposed as they lie, the
@@ -669,21 +667,19 @@ class PackedPicture {
   // strip is word c ^ 7, as each byte holds its pixels highest bit first.
   template <typename Raw>
   static const std::uint64_t* Block(std::size_t rows, const Raw& raw, std::uint64_t into[64]) {
-    std::uint64_t block[64];
     std::uint64_t any = 0;
     std::uint64_t all = rows == 64 ? ~std::uint64_t{0} : 0;
     for (std::size_t r = 0; r < rows; ++r) {
       const std::uint64_t w = raw(r);
-      block[r] = w;
+      into[r] = w;
       any |= w;
       all &= w;
     }
     if (any == 0) return kWhiteColumns.data();
     if (all == ~std::uint64_t{0}) return kBlackColumns.data();
     for (std::size_t r = rows; r < 64; ++r)
-      block[r] = 0;
-    Transpose64(block);
-    std::memcpy(into, block, sizeof block);
+      into[r] = 0;
+    Transpose64(into);
     return into;
   }
 
