@@ -394,14 +394,6 @@ void ScanRows(const BlackMask& mask, std::int32_t first, std::int32_t last, Text
 // page-table walk per row: a file's pages are small ones, and a row of a
 // wide picture takes a page or more.
 
-// Swaps the bits of every byte end for end, so that a 1-bit file's leftmost
-// pixel (the byte's highest bit) becomes the lowest, as in a mask word.
-inline std::uint64_t ReverseBitsInBytes(std::uint64_t x) {
-  x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
-  x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
-  return ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
-}
-
 // Words of 64 pixels from the file's rows. A raw word is 8 bytes of a row
 // loaded as they lie, turned so that black is 1, the bits past the width
 // cleared: a word of one colour is the same raw or in order, and any other

@@ -30,6 +30,14 @@ struct PackedRows {
   bool black_is_zero = false;         // a clear bit is black, a set one not
 };
 
+// Swaps the bits of every byte end for end: 8 bytes of packed rows, loaded
+// as they lie, become a mask word (leftmost pixel lowest), and back.
+inline std::uint64_t ReverseBitsInBytes(std::uint64_t v) {
+  v = ((v >> 1) & 0x5555555555555555u) | ((v & 0x5555555555555555u) << 1);
+  v = ((v >> 2) & 0x3333333333333333u) | ((v & 0x3333333333333333u) << 2);
+  return ((v >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((v & 0x0F0F0F0F0F0F0F0Fu) << 4);
+}
+
 class BlackMask {
  public:
   BlackMask();

@@ -27,14 +27,6 @@ std::uint64_t LowBits(int n) {
   return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
 }
 
-// Reverses the bits of each byte: BMP packs the leftmost pixel in the high
-// bit, the mask in the low one.
-std::uint64_t ReverseBitsInBytes(std::uint64_t v) {
-  v = ((v >> 1) & 0x5555555555555555u) | ((v & 0x5555555555555555u) << 1);
-  v = ((v >> 2) & 0x3333333333333333u) | ((v & 0x3333333333333333u) << 2);
-  return ((v >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((v & 0x0F0F0F0F0F0F0F0Fu) << 4);
-}
-
 template <int kBytes>
 std::uint32_t LoadPixel(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(Le64(p, kBytes));
@@ -120,6 +112,17 @@ unsigned PixelIndex(const std::uint8_t* row, std::int32_t x) {
   if constexpr (kBits == 8) return row[x];
   if constexpr (kBits == 4) return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
   if constexpr (kBits == 1) return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+// The last pixels of a row of colour indices (fewer than 64), one at a time,
+// into the word after the `width / 64` whole ones.
+template <int kBits>
+void IndexedTail(const BlackTable& black, const std::uint8_t* src, std::int32_t width,
+                 std::uint64_t* dst) {
+  const int rest = width % 64;
+  if (rest == 0) return;
+  const std::int32_t base = width - rest;
+  dst[width / 64] = TailWord(rest, [&](int i) { return black[PixelIndex<kBits>(src, base + i)]; });
 }
 
 bool HasAvx2() {
@@ -237,10 +240,7 @@ void RowDecoder::Indexed(const RowDecoder& d, const std::uint8_t* src, std::int3
     dst[w] = word;
     p += kBytesPerWord;
   }
-  const int rest = width % 64;
-  if (rest == 0) return;
-  const std::int32_t base = full * 64;
-  dst[full] = TailWord(rest, [&](int i) { return d.black_[PixelIndex<kBits>(src, base + i)]; });
+  IndexedTail<kBits>(d.black_, src, width, dst);
 }
 
 template <int kBits>
@@ -283,10 +283,7 @@ void RowDecoder::IndexedCompare(const RowDecoder& d, const std::uint8_t* src, st
     }
     dst[w] = word;
   }
-  const int rest = width % 64;
-  if (rest == 0) return;
-  const std::int32_t base = full * 64;
-  dst[full] = TailWord(rest, [&](int i) { return d.black_[PixelIndex<kBits>(src, base + i)]; });
+  IndexedTail<kBits>(d.black_, src, width, dst);
 #else
   Indexed<kBits>(d, src, width, dst);
 #endif
@@ -415,10 +412,7 @@ NUVREL_AVX2 void RowDecoder::Indexed8Avx2(const RowDecoder& d, const std::uint8_
     dst[w] = group(p) | group(p + 32) << 32;
     p += 64;
   }
-  const int rest = width % 64;
-  if (rest == 0) return;
-  const std::int32_t base = full * 64;
-  dst[full] = TailWord(rest, [&](int i) { return d.black_[src[base + i]]; });
+  IndexedTail<8>(d.black_, src, width, dst);
 }
 
 NUVREL_AVX2 void RowDecoder::Indexed4Avx2(const RowDecoder& d, const std::uint8_t* src,
@@ -444,10 +438,7 @@ NUVREL_AVX2 void RowDecoder::Indexed4Avx2(const RowDecoder& d, const std::uint8_
     dst[w] = group(p) | group(p + 16) << 32;
     p += 32;
   }
-  const int rest = width % 64;
-  if (rest == 0) return;
-  const std::int32_t base = full * 64;
-  dst[full] = TailWord(rest, [&](int i) { return d.black_[PixelIndex<4>(src, base + i)]; });
+  IndexedTail<4>(d.black_, src, width, dst);
 }
 
 NUVREL_AVX2 void RowDecoder::OneBitAvx2(const RowDecoder& d, const std::uint8_t* src,
