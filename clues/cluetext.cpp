@@ -178,13 +178,6 @@ inline unsigned CountBits(std::uint64_t x) {
 // A word with at least this many transitions goes a byte at a time.
 constexpr unsigned kBusyWord = 12;
 
-// Writes the runs of a line held in `count` words (pixel i is bit i % 64 of
-// word i / 64; bits past the line's length are zero) and the line end. A word
-// of one colour goes by at a compare. Otherwise the word's transitions (the
-// pixels that differ from the one before them) alternate between the start
-// of a run and the pixel after its end: few of them are paired off with
-// count-trailing-zeros; a busy word, as noise makes, goes a byte at a time
-// through kByteRuns, whose cost does not grow with its runs.
 // Writes the runs that the 8 bytes of a word end, the first byte lowest,
 // each through its entry in `table`; adds the run they leave open to `open`.
 inline char* ScanBytes(std::uint64_t w, const ByteRuns* table, std::uint64_t& open, char* out) {
@@ -253,6 +246,13 @@ inline char* EndLine(std::uint64_t open, char* out) {
   return out + 2;
 }
 
+// Writes the runs of a line held in `count` words (pixel i is bit i % 64 of
+// word i / 64; bits past the line's length are zero) and the line end. A word
+// of one colour goes by at a compare. Otherwise the word's transitions (the
+// pixels that differ from the one before them) alternate between the start
+// of a run and the pixel after its end: few of them are paired off with
+// count-trailing-zeros; a busy word, as noise makes, goes a byte at a time
+// through kByteRuns, whose cost does not grow with its runs.
 template <typename Words>
 char* ScanLine(const Words& words, std::size_t count, char* out) {
   std::uint64_t open = 0;  // black pixels of the run open so far
