@@ -436,6 +436,9 @@ class PackedWords {
     }
     return (w ^ flip_) & last_bits_;
   }
+  std::uint64_t Raw(const std::uint8_t* row, std::size_t i) const {
+    return i == last_ ? RawLast(row) : RawInner(row, i);
+  }
   // Adds a raw word to a row's line. A busy word goes a byte at a time as
   // it lies, through the table of bytes whose first pixel is the highest
   // bit; only a quieter one is put in order for count-trailing-zeros. Which
@@ -565,8 +568,7 @@ class PackedPicture {
         // bytes while this one is scanned.
         if (top + r + kRowsAhead < height) words_.Prefetch(words_.Row(top + r + kRowsAhead));
         char* out = text.Room(RoomForLine(width));
-        const std::uint8_t* line = row[r];
-        text.SetEnd(words_.ScanRow(line, out));
+        text.SetEnd(words_.ScanRow(row[r], out));
       }
       // A band of fewer than 64 rows (the last) keeps nothing: its blocks
       // would take 64 column words whatever their rows, so a short, wide
@@ -603,13 +605,8 @@ class PackedPicture {
         const std::uint64_t* cell = cells[b];
         if (b + 1 == row_blocks_ && short_rows != 0) {
           const std::size_t top = b * 64;
-          const bool last_strip = s == words_.Last();
           cell = Block(
-              short_rows,
-              [&](std::size_t r) {
-                const std::uint8_t* row = words_.Row(top + r);
-                return last_strip ? words_.RawLast(row) : words_.RawInner(row, s);
-              },
+              short_rows, [&](std::size_t r) { return words_.Raw(words_.Row(top + r), s); },
               short_block);
         }
         const bool white = cell == kWhiteColumns.data();
