@@ -1,8 +1,9 @@
 // Microbenchmarks of the steps of a press, on the benchmark's pictures
 // (made by nuvrel-bench-cases into the folder NUVREL_BENCH_DIR, bench/out by
 // default): mapping the file, the BMP reader, and the clue generator alone,
-// on two threads as the start command runs it, on one, and joined into one
-// string as BuildClueText returns it.
+// on two threads as the start command runs it, on one, handed out in parts as
+// the command-line tool writes it, and joined into one string as
+// BuildClueText returns it.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -85,6 +86,30 @@ void RegisterCase(const std::string& name, const std::string& file) {
             state.PauseTiming();
             pieces.clear();
             state.ResumeTiming();
+          }
+          state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+          SetPixels(state, bitmap.Mask());
+        })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+
+  for (unsigned threads : {2u, 1u}) {
+    const std::string title = (threads == 2 ? "ClueTextStream/" : "ClueTextStream1T/") + name;
+    benchmark::RegisterBenchmark(
+        title.c_str(),
+        [file, threads](benchmark::State& state) {
+          TBitmap bitmap;
+          bitmap.LoadFromFile(file);
+          ClueTextOptions options;
+          options.threads = threads;
+          std::size_t size = 0;
+          for (auto _ : state) {
+            // The parts are only counted: this is the building alone, in
+            // buffers that are used over and over.
+            ClueTextStream stream(bitmap, options);
+            size = 0;
+            stream.WriteTo([&size](std::string_view part) { size += part.size(); });
           }
           state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
           SetPixels(state, bitmap.Mask());

@@ -4,7 +4,6 @@
 
 #include "clues/startcommand.h"
 #include "platform/exceptions.h"
-#include "platform/memo.h"
 #include "platform/stdio.h"
 
 namespace nuvrel {
@@ -67,8 +66,7 @@ int RunCluesCommand(std::span<const std::string> args) {
     if (output == "-") {
       WriteStandardOutput(LoadClueText(input));
     } else {
-      TMemo memo;
-      RunStartCommand(input, output, memo);
+      WriteClueFile(input, output);
     }
     return kExitSuccess;
   } catch (const Exception& e) {

@@ -300,13 +300,18 @@ class ColumnScanner {
   explicit ColumnScanner(const BlackMask& mask)
       : mask_(mask), row_blocks_((static_cast<std::size_t>(mask.Height()) + 63) / 64) {}
 
-  // Writes the column lines of strips [first, first + count), count at most
-  // kGroup.
-  void Scan(std::size_t first, std::size_t count, TextBuffer& text) {
+  // Takes the memory for a group's columns, if not taken yet.
+  void Reserve() {
     if (!columns_) {
       columns_.reset(new std::uint64_t[kGroup * 64 * row_blocks_]);
       kinds_.reset(new std::uint8_t[kGroup * row_blocks_]);
     }
+  }
+
+  // Writes the column lines of strips [first, first + count), count at most
+  // kGroup.
+  void Scan(std::size_t first, std::size_t count, TextBuffer& text) {
+    Reserve();
     const auto height = static_cast<std::size_t>(mask_.Height());
     const std::size_t stride = mask_.Stride();
     const std::uint64_t* source = height != 0 ? mask_.Row(0) + first : nullptr;
@@ -780,17 +785,19 @@ constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 20;
 // of a large text.
 constexpr std::size_t kPiecesPerPass = 4;
 
+unsigned ThreadsFor(const BlackMask& mask, const ClueTextOptions& options) {
+  if (options.threads != 0) return options.threads;
+  const auto pixels =
+      static_cast<std::uint64_t>(mask.Width()) * static_cast<std::uint64_t>(mask.Height());
+  return pixels >= kThreadedPixels && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+}
+
 }  // namespace
 
 std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTextOptions& options) {
   const BlackMask& mask = bitmap.Mask();
   try {
-    unsigned threads = options.threads;
-    if (threads == 0) {
-      const auto pixels =
-          static_cast<std::uint64_t>(mask.Width()) * static_cast<std::uint64_t>(mask.Height());
-      threads = pixels >= kThreadedPixels && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
-    }
+    const unsigned threads = ThreadsFor(mask, options);
     std::size_t column_pieces = threads > 1 ? kPiecesPerPass : 1;
     std::size_t row_pieces = threads > 1 ? kPiecesPerPass : 1;
     if (options.lines_per_piece != 0) {
@@ -878,6 +885,174 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTex
 std::string BuildClueText(const TBitmap& bitmap) {
   std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap);
   return JoinText(pieces);
+}
+
+// ---- Handing the text out as it is built ------------------------------------
+
+namespace {
+
+// The most a part of rows can take: enough rows that handing it out is worth
+// a system call, few enough that it is still in the cache when it goes.
+constexpr std::uint64_t kRowPartBytes = std::uint64_t{1} << 20;
+// Buffers beyond one a thread, for parts built ahead of the one going out.
+constexpr std::size_t kSpareBuffers = 4;
+// A buffer first reserves at most this much, and grows for a part that
+// needs more (a column of a very tall picture).
+constexpr std::uint64_t kFirstReserve = std::uint64_t{16} << 20;
+
+}  // namespace
+
+// The parts in order: the header with the first group of column strips, the
+// other groups, then the rows a few at a time.
+struct ClueTextStream::Plan {
+  explicit Plan(const TBitmap& b) : bitmap(b) {}
+
+  const TBitmap& bitmap;
+  unsigned threads = 1;
+  std::size_t strips_per_part = kGroup;
+  std::size_t column_parts = 0;
+  std::size_t rows_per_part = 1;
+  std::size_t parts = 0;
+  std::vector<TextBuffer> buffers;
+  std::vector<ColumnScanner> scanners;
+
+  void Build(std::size_t part, ColumnScanner& columns, TextBuffer& text) const {
+    const BlackMask& mask = bitmap.Mask();
+    text.Clear();
+    if (part < column_parts) {
+      if (part == 0) PutHeader(mask, text);
+      const std::size_t strips = mask.WordsPerRow();
+      const std::size_t last = std::min(strips, (part + 1) * strips_per_part);
+      for (std::size_t s = part * strips_per_part; s < last; s += kGroup)
+        columns.Scan(s, std::min(kGroup, last - s), text);
+    } else {
+      const auto height = static_cast<std::size_t>(mask.Height());
+      const std::size_t first = (part - column_parts) * rows_per_part;
+      ScanRows(mask, static_cast<std::int32_t>(first),
+               static_cast<std::int32_t>(std::min(height, first + rows_per_part)), text);
+    }
+  }
+};
+
+ClueTextStream::ClueTextStream(const TBitmap& bitmap, const ClueTextOptions& options)
+    : plan_(std::make_unique<Plan>(bitmap)) {
+  const BlackMask& mask = bitmap.Mask();
+  if (mask.IsPacked()) return;
+  Plan& plan = *plan_;
+  try {
+    const auto width = static_cast<std::uint64_t>(mask.Width());
+    const auto height = static_cast<std::uint64_t>(mask.Height());
+    const std::size_t strips = mask.WordsPerRow();
+    plan.threads = std::min(ThreadsFor(mask, options), 2u);
+    if (options.lines_per_piece != 0)
+      plan.strips_per_part = std::clamp<std::size_t>(options.lines_per_piece / 64, 1, kGroup);
+    // The header goes out with the first part, even with no columns.
+    plan.column_parts =
+        std::max<std::size_t>(1, (strips + plan.strips_per_part - 1) / plan.strips_per_part);
+    const std::uint64_t row_bytes = RoomForLine(width);
+    const std::uint64_t rows = options.lines_per_piece != 0
+                                   ? options.lines_per_piece
+                                   : std::max<std::uint64_t>(1, kRowPartBytes / row_bytes);
+    plan.rows_per_part =
+        static_cast<std::size_t>(std::min(rows, std::max<std::uint64_t>(1, height)));
+    plan.parts = plan.column_parts + (height + plan.rows_per_part - 1) / plan.rows_per_part;
+    const std::uint64_t column_bytes =
+        kHeaderRoom +
+        std::min<std::uint64_t>(width, plan.strips_per_part * 64) * RoomForLine(height);
+    const std::uint64_t most =
+        std::max(column_bytes, static_cast<std::uint64_t>(plan.rows_per_part) * row_bytes);
+    const auto reserve = static_cast<std::size_t>(std::min(most, kFirstReserve));
+    const std::size_t buffers = std::min<std::size_t>(plan.parts, plan.threads + kSpareBuffers);
+    plan.buffers.reserve(buffers);
+    for (std::size_t i = 0; i < buffers; ++i)
+      plan.buffers.emplace_back(reserve);
+    plan.scanners.reserve(plan.threads);
+    for (unsigned t = 0; t < plan.threads; ++t) {
+      plan.scanners.emplace_back(mask);
+      plan.scanners.back().Reserve();
+    }
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(kOutOfMemory);
+  }
+}
+
+ClueTextStream::~ClueTextStream() = default;
+
+void ClueTextStream::WriteTo(const std::function<void(std::string_view)>& write) {
+  const Plan& plan = *plan_;
+  if (plan.bitmap.Mask().IsPacked()) {
+    const std::vector<TextBuffer> pieces = BuildClueTextPieces(plan.bitmap);
+    for (const TextBuffer& piece : pieces)
+      write(piece.View());
+    return;
+  }
+  // Each thread takes a free buffer and the next part to build, builds it,
+  // and then, unless another thread is at it, hands out every part that is
+  // ready in order, freeing their buffers. A buffer is always taken before
+  // its part, so the part due next is either being handed out or being built
+  // by a thread that holds a buffer: nothing waits in a circle.
+  std::mutex lock;
+  std::condition_variable freed;
+  std::vector<TextBuffer*> free;
+  for (TextBuffer& buffer : plan_->buffers)
+    free.push_back(&buffer);
+  std::vector<TextBuffer*> ready(plan.parts, nullptr);
+  std::size_t next = 0;
+  std::size_t next_out = 0;
+  bool handing_out = false;
+  bool failed = false;
+  std::exception_ptr failure;
+  auto work = [&](ColumnScanner& columns) {
+    try {
+      std::unique_lock<std::mutex> hold(lock);
+      for (;;) {
+        freed.wait(hold, [&] { return !free.empty() || failed || next == plan.parts; });
+        if (failed || next == plan.parts) break;
+        TextBuffer* text = free.back();
+        free.pop_back();
+        const std::size_t part = next++;
+        hold.unlock();
+        plan.Build(part, columns, *text);
+        hold.lock();
+        ready[part] = text;
+        if (handing_out) continue;
+        handing_out = true;
+        while (next_out < plan.parts && ready[next_out] != nullptr && !failed) {
+          TextBuffer* done = std::exchange(ready[next_out], nullptr);
+          hold.unlock();
+          write(done->View());
+          hold.lock();
+          free.push_back(done);
+          ++next_out;
+          freed.notify_all();
+        }
+        handing_out = false;
+      }
+    } catch (...) {
+      std::exception_ptr caught = std::current_exception();
+      try {
+        std::rethrow_exception(caught);
+      } catch (const std::bad_alloc&) {
+        caught = std::make_exception_ptr(EOutOfMemory(kOutOfMemory));
+      } catch (...) {
+      }
+      std::lock_guard<std::mutex> hold(lock);
+      if (!failed) failure = caught;
+      failed = true;
+      freed.notify_all();
+    }
+  };
+  std::thread helper;
+  if (plan.threads > 1 && plan.parts > 1) {
+    try {
+      helper = std::thread(work, std::ref(plan_->scanners[1]));
+    } catch (const std::system_error&) {
+      // No second thread to be had: this one does all the work.
+    }
+  }
+  work(plan_->scanners[0]);
+  if (helper.joinable()) helper.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace nuvrel

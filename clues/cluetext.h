@@ -5,7 +5,10 @@
 // line ends with CR LF; a line without black pixels is CR LF alone.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -30,5 +33,29 @@ struct ClueTextOptions {
 // two threads can write them at once. Throws EOutOfMemory.
 std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap,
                                             const ClueTextOptions& options = {});
+
+// The same text again, handed out a part at a time while it is built, from a
+// few buffers used over and over: the text is never held whole, so it costs
+// no fresh memory, and handing out one part overlaps with building the next.
+// All the memory it works in is taken when it is made, so that a lack of it
+// shows before the first part goes out. A picture read from its file's rows
+// is built whole first and then handed out in its pieces.
+class ClueTextStream {
+ public:
+  // Throws EOutOfMemory.
+  explicit ClueTextStream(const TBitmap& bitmap, const ClueTextOptions& options = {});
+  ~ClueTextStream();
+  ClueTextStream(const ClueTextStream&) = delete;
+  ClueTextStream& operator=(const ClueTextStream&) = delete;
+
+  // Builds the text and passes it to `write` in order, part after part; the
+  // parts are called out one at a time, not always from this thread. Stops at
+  // the first failure and throws it: EOutOfMemory, or whatever `write` threw.
+  void WriteTo(const std::function<void(std::string_view)>& write);
+
+ private:
+  struct Plan;
+  std::unique_ptr<Plan> plan_;
+};
 
 }  // namespace nuvrel

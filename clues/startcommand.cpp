@@ -2,6 +2,7 @@
 
 #include "clues/cluetext.h"
 #include "platform/bitmap.h"
+#include "platform/filestream.h"
 
 namespace nuvrel {
 
@@ -24,6 +25,24 @@ void RunStartCommand(const std::string& input_name, const std::string& output_na
     bitmap.EnsureIntact();
   }
   memo.SetTextPieces(std::move(pieces));
+  memo.Lines().SaveToFile(output_name);
+}
+
+void WriteClueFile(const std::string& input_name, const std::string& output_name) {
+  TMemo memo;
+  {
+    TBitmap bitmap;
+    bitmap.LoadFromFile(input_name);
+    if (!bitmap.Mask().IsPacked()) {
+      // The picture is all in memory now: its file is no longer read.
+      ClueTextStream text(bitmap);
+      TFileStream file(output_name, FileMode::kCreate);
+      text.WriteTo([&file](std::string_view part) { file.WriteBuffer(part); });
+      return;
+    }
+    memo.SetTextPieces(BuildClueTextPieces(bitmap));
+    bitmap.EnsureIntact();
+  }
   memo.Lines().SaveToFile(output_name);
 }
 

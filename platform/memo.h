@@ -35,6 +35,8 @@ class TextBuffer {
   // Ends the text at `end`, a pointer into the room last asked for.
   void SetEnd(const char* end) { size_ = static_cast<std::size_t>(end - data_); }
   void Append(std::string_view text);
+  // Empties the text, keeping its pages for the next one.
+  void Clear() { size_ = 0; }
 
   const char* Data() const { return data_; }
   std::size_t Size() const { return size_; }

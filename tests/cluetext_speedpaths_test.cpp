@@ -1,7 +1,8 @@
 // The paths the clue text takes for speed: pieces built by two threads, the
 // column pass a group of strips at a time, blocks of one colour that skip
-// the transpose, text buffers that grow in place, the memo that saves its
-// pieces with one write, and the input file mapped rather than read. Each is
+// the transpose, text buffers that grow in place, the text handed out in
+// parts while it is built, the memo that saves its pieces with one write,
+// and the input file mapped rather than read. Each is
 // checked against the plain pixel-by-pixel reference or the bytes it must
 // give back.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "clues/cluetext.h"
+#include "platform/exceptions.h"
 #include "platform/filestream.h"
 #include "platform/memo.h"
 #include "tests/support/grid.h"
@@ -81,6 +83,13 @@ TEST_P(ClueTextPieces, JoinToTheReferenceText) {
     ASSERT_EQ(Joined(std::move(pieces)), expected)
         << c.width << " x " << c.height << ", " << c.threads << " threads, " << c.lines_per_piece
         << " lines a piece, " << noise << "% noise";
+    // Handed out part by part, the same text in the same order.
+    ClueTextStream stream(bitmap, options);
+    std::string streamed;
+    stream.WriteTo([&streamed](std::string_view part) { streamed += part; });
+    ASSERT_EQ(streamed, expected) << c.width << " x " << c.height << ", " << c.threads
+                                  << " threads, " << c.lines_per_piece << " lines a part, " << noise
+                                  << "% noise";
   }
 }
 
@@ -101,6 +110,38 @@ TEST(ClueTextSpeedPaths, LargePictureOnTwoThreadsMatchesTheReference) {
   const std::string expected = test::ReferenceClueText(bitmap.Mask());
   EXPECT_EQ(BuildClueText(bitmap), expected);
   EXPECT_EQ(Joined(BuildClueTextPieces(bitmap)), expected);
+}
+
+// A failure to take a part stops the stream: the parts before it went out in
+// order and complete, none after it went, and the failure comes out of
+// WriteTo, on either thread.
+TEST(ClueTextSpeedPaths, StreamStopsAtTheFirstPartItCannotHandOut) {
+  TBitmap bitmap;
+  bitmap.Assign(Drawing(700, 300, 5, 30));
+  const std::string expected = test::ReferenceClueText(bitmap.Mask());
+  for (unsigned threads : {1u, 2u}) {
+    for (int failing : {0, 1, 9, 25}) {  // of 30 parts: 11 of columns, 19 of rows
+      ClueTextOptions options;
+      options.threads = threads;
+      options.lines_per_piece = 16;
+      ClueTextStream stream(bitmap, options);
+      std::string taken;
+      int parts = 0;
+      try {
+        stream.WriteTo([&](std::string_view part) {
+          if (parts == failing) throw EWriteError(kStreamWriteError);
+          ++parts;
+          taken += part;
+        });
+        FAIL() << "no exception";
+      } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), "Stream write error");
+      }
+      EXPECT_EQ(parts, failing);
+      EXPECT_EQ(taken, expected.substr(0, taken.size()));
+      EXPECT_LT(taken.size(), expected.size());
+    }
+  }
 }
 
 // Runs longer than the table of short numbers, up to six digits, down a

@@ -81,6 +81,23 @@ TEST_F(StartCommand, SameNameInBothPlacesReplacesThePicture) {
   WriteFile("same", ExampleBmp());
   RunStartCommand("same", "same", memo_);
   EXPECT_EQ(ReadFile("same"), kExampleClues);
+  WriteFile("same", ExampleBmp());
+  WriteClueFile("same", "same");
+  EXPECT_EQ(ReadFile("same"), kExampleClues);
+}
+
+// The command-line press writes the file while the text is built: the same
+// bytes, for a picture large enough to be built on two threads in many
+// parts, and a longer old file is cut to them.
+TEST_F(StartCommand, WritingWhileBuildingGivesTheSameFile) {
+  test::Grid grid(700, std::string(1600, '.'));
+  for (int y = 0; y < 700; ++y)
+    for (int x = 0; x < 1600; ++x)
+      if ((x / 3 + y * 5 + x * y) % 7 < 3) grid[y][x] = '#';
+  WriteFile("in.bmp", test::BuildBmp(grid, test::BmpLayout{}));
+  WriteFile("out.txt", std::string(3 << 20, 'x'));
+  WriteClueFile("in.bmp", "out.txt");
+  EXPECT_EQ(ReadFile("out.txt"), test::ReferenceClueText(grid, 1600));
 }
 
 // A 1-bit picture is read from its file while its text is built: the file
@@ -97,6 +114,9 @@ TEST_F(StartCommand, SameNameInBothPlacesReplacesAOneBitPicture) {
   layout.white_values = {0};
   WriteFile("same", test::BuildBmp(grid, layout));
   RunStartCommand("same", "same", memo_);
+  EXPECT_EQ(ReadFile("same"), test::ReferenceClueText(grid, 500));
+  WriteFile("same", test::BuildBmp(grid, layout));
+  WriteClueFile("same", "same");
   EXPECT_EQ(ReadFile("same"), test::ReferenceClueText(grid, 500));
 }
 
@@ -122,21 +142,29 @@ std::string Expand(std::string message, const std::string& cwd) {
 
 class StartCommandFailure : public StartCommand, public testing::WithParamInterface<FailureCase> {};
 
+// The same for the press of the window and that of the command line.
 TEST_P(StartCommandFailure, FailsWithItsMessageAndKeepsTheClueFile) {
   const FailureCase& c = GetParam();
   const auto [input, output] = c.prepare();
   const bool had_output = std::filesystem::is_regular_file(output);
   const std::string before = had_output ? ReadFile(output) : std::string();
-  memo_.SetText("Memo1");
-  try {
-    RunStartCommand(input, output, memo_);
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), Expand(c.message, cwd()));
-  }
-  EXPECT_EQ(memo_.Text(), c.memo_changed ? kExampleClues : "Memo1");
-  if (had_output) {
-    EXPECT_EQ(ReadFile(output), before);
+  for (bool window : {true, false}) {
+    SCOPED_TRACE(window ? "window" : "command line");
+    memo_.SetText("Memo1");
+    try {
+      if (window) {
+        RunStartCommand(input, output, memo_);
+      } else {
+        WriteClueFile(input, output);
+      }
+      FAIL() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), Expand(c.message, cwd()));
+    }
+    EXPECT_EQ(memo_.Text(), c.memo_changed && window ? kExampleClues : "Memo1");
+    if (had_output) {
+      EXPECT_EQ(ReadFile(output), before);
+    }
   }
 }
 
@@ -217,6 +245,17 @@ TEST_F(StartCommand, ShortWriteIsReportedAndLeavesTheMemoFilled) {
     EXPECT_EQ(e.Message(), "Stream write error");
   }
   EXPECT_EQ(memo_.Text(), kExampleClues);
+}
+
+TEST_F(StartCommand, ShortWriteWhileBuildingIsReported) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  WriteFile("in.bmp", ExampleBmp());
+  try {
+    WriteClueFile("in.bmp", "/dev/full");
+    FAIL() << "no exception";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(e.Message(), "Stream write error");
+  }
 }
 
 TEST(ExpandFileName, FoldsDotsAsTextAndKeepsAbsoluteNames) {
