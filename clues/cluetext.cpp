@@ -557,9 +557,9 @@ class PackedPicture {
         row_blocks_((static_cast<std::size_t>(mask.Height()) + 63) / 64),
         cells_(strips_ * row_blocks_, kWhiteColumns.data()) {}
 
-  // Writes the row lines of the bands [first, last) of 64 rows and keeps
-  // their column words.
-  void ScanBands(std::size_t first, std::size_t last, BlockPool& pool, TextBuffer& text) {
+  // Keeps the column words of the bands [first, last) of 64 rows, and
+  // writes their row lines to `text` unless it is null.
+  void ScanBands(std::size_t first, std::size_t last, BlockPool& pool, TextBuffer* text) {
     const auto height = static_cast<std::size_t>(mask_.Height());
     const auto width = static_cast<std::size_t>(mask_.Width());
     for (std::size_t band = first; band < last; ++band) {
@@ -572,8 +572,10 @@ class PackedPicture {
         // bottom-up run backwards through the file: ask for a later row's
         // bytes while this one is scanned.
         if (top + r + kRowsAhead < height) words_.Prefetch(words_.Row(top + r + kRowsAhead));
-        char* out = text.Room(RoomForLine(width));
-        text.SetEnd(words_.ScanRow(row[r], out));
+        if (text != nullptr) {
+          char* out = text->Room(RoomForLine(width));
+          text->SetEnd(words_.ScanRow(row[r], out));
+        }
       }
       // A band of fewer than 64 rows (the last) keeps nothing: its blocks
       // would take 64 column words whatever their rows, so a short, wide
@@ -591,6 +593,32 @@ class PackedPicture {
            Block(
                64, [&](std::size_t r) { return words_.RawLast(row[r]); }, block),
            pool);
+    }
+  }
+
+  // The bytes the row lines will take, judged from up to 64 rows spread
+  // over the picture.
+  std::uint64_t RowTextEstimate() const {
+    const auto height = static_cast<std::size_t>(mask_.Height());
+    const std::size_t samples = std::min<std::size_t>(64, height);
+    if (samples == 0) return 0;
+    TextBuffer text(RoomForLine(static_cast<std::size_t>(mask_.Width())));
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < samples; ++i) {
+      text.Clear();
+      ScanRows(i * height / samples, i * height / samples + 1, text);
+      bytes += text.Size();
+    }
+    return bytes * height / samples;
+  }
+
+  // Writes the row lines of rows [first, last).
+  void ScanRows(std::size_t first, std::size_t last, TextBuffer& text) const {
+    const auto width = static_cast<std::size_t>(mask_.Width());
+    for (std::size_t y = first; y < last; ++y) {
+      if (y + kRowsAhead < last) words_.Prefetch(words_.Row(y + kRowsAhead));
+      char* out = text.Room(RoomForLine(width));
+      text.SetEnd(words_.ScanRow(words_.Row(y), out));
     }
   }
 
@@ -771,7 +799,7 @@ void BuildPiece(const BlackMask& mask, const Piece& piece, PackedPicture& pictur
                 TextBuffer& text) {
   if (piece.header) PutHeader(mask, text);
   if (piece.rows) {
-    picture.ScanBands(piece.first / 64, (piece.last + 63) / 64, pool, text);
+    picture.ScanBands(piece.first / 64, (piece.last + 63) / 64, pool, &text);
   } else {
     picture.ScanColumns(piece.first, piece.last, text);
   }
@@ -894,16 +922,65 @@ namespace {
 // The most a part of rows can take: enough rows that handing it out is worth
 // a system call, few enough that it is still in the cache when it goes.
 constexpr std::uint64_t kRowPartBytes = std::uint64_t{1} << 20;
+// Rows are cut into at most about this many parts: a wide drawing's rows
+// take little text, and each part costs a system call and two hand-overs.
+constexpr std::uint64_t kMostRowParts = 64;
 // Buffers beyond one a thread, for parts built ahead of the one going out.
 constexpr std::size_t kSpareBuffers = 4;
 // A buffer first reserves at most this much, and grows for a part that
 // needs more (a column of a very tall picture).
 constexpr std::uint64_t kFirstReserve = std::uint64_t{16} << 20;
+// Bands of a 1-bit file's rows a thread takes at a time.
+constexpr std::size_t kBandsATake = 8;
+
+// The first failure of work shared between threads; a lack of memory the
+// standard library reports becomes EOutOfMemory.
+class FirstFailure {
+ public:
+  // Keeps the exception being handled, unless one came first.
+  void Keep() {
+    std::exception_ptr caught = std::current_exception();
+    try {
+      std::rethrow_exception(caught);
+    } catch (const std::bad_alloc&) {
+      caught = std::make_exception_ptr(EOutOfMemory(kOutOfMemory));
+    } catch (...) {
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!failure_) failure_ = caught;
+    failed_ = true;
+  }
+  bool Failed() const { return failed_; }
+  void Rethrow() const {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  std::mutex lock_;
+  std::atomic<bool> failed_{false};
+  std::exception_ptr failure_;
+};
+
+// Runs work(0) on this thread and, with two threads, work(1) on a second at
+// the same time; work(1) is left out when no second thread can be had, so
+// the work must be shared out as it is taken.
+void OnThreads(unsigned threads, const std::function<void(unsigned)>& work) {
+  std::thread helper;
+  if (threads > 1) {
+    try {
+      helper = std::thread(work, 1u);
+    } catch (const std::system_error&) {
+      // No second thread to be had: this one does all the work.
+    }
+  }
+  work(0);
+  if (helper.joinable()) helper.join();
+}
 
 }  // namespace
 
-// The parts in order: the header with the first group of column strips, the
-// other groups, then the rows a few at a time.
+// The parts in order: the header with the first strips of columns, the
+// other strips, then the rows a few at a time.
 struct ClueTextStream::Plan {
   explicit Plan(const TBitmap& b) : bitmap(b) {}
 
@@ -914,30 +991,70 @@ struct ClueTextStream::Plan {
   std::size_t rows_per_part = 1;
   std::size_t parts = 0;
   std::vector<TextBuffer> buffers;
+  // A mask's column pass, one a thread.
   std::vector<ColumnScanner> scanners;
+  // A 1-bit file's rows, with the column words kept by each thread.
+  std::unique_ptr<PackedPicture> packed;
+  std::unique_ptr<BlockPool> pools[2];
+  // When a 1-bit picture's row lines are short next to its rows (a
+  // drawing's), they are written as the rows are read for the column words,
+  // and kept, a text for each take of bands, rather than read a second time.
+  bool rows_kept = false;
+  std::vector<TextBuffer> row_texts;
 
-  void Build(std::size_t part, ColumnScanner& columns, TextBuffer& text) const {
+  void Build(std::size_t part, unsigned thread, TextBuffer& text) {
     const BlackMask& mask = bitmap.Mask();
+    const auto height = static_cast<std::size_t>(mask.Height());
     text.Clear();
     if (part < column_parts) {
       if (part == 0) PutHeader(mask, text);
-      const std::size_t strips = mask.WordsPerRow();
-      const std::size_t last = std::min(strips, (part + 1) * strips_per_part);
-      for (std::size_t s = part * strips_per_part; s < last; s += kGroup)
-        columns.Scan(s, std::min(kGroup, last - s), text);
+      const std::size_t first = part * strips_per_part;
+      const std::size_t last = std::min(mask.WordsPerRow(), first + strips_per_part);
+      if (packed) {
+        packed->ScanColumns(first, last, text);
+      } else {
+        for (std::size_t s = first; s < last; s += kGroup)
+          scanners[thread].Scan(s, std::min(kGroup, last - s), text);
+      }
     } else {
-      const auto height = static_cast<std::size_t>(mask.Height());
       const std::size_t first = (part - column_parts) * rows_per_part;
-      ScanRows(mask, static_cast<std::int32_t>(first),
-               static_cast<std::int32_t>(std::min(height, first + rows_per_part)), text);
+      const std::size_t last = std::min(height, first + rows_per_part);
+      if (packed) {
+        packed->ScanRows(first, last, text);
+      } else {
+        ScanRows(mask, static_cast<std::int32_t>(first), static_cast<std::int32_t>(last), text);
+      }
     }
+  }
+
+  // A 1-bit file's rows are read once, a band at a time, for the column
+  // words of their blocks, before any column is written.
+  void KeepColumnWords() {
+    const std::size_t bands = (static_cast<std::size_t>(bitmap.Mask().Height()) + 63) / 64;
+    std::atomic<std::size_t> next{0};
+    FirstFailure failure;
+    OnThreads(threads, [&](unsigned thread) {
+      try {
+        for (std::size_t b = next.fetch_add(kBandsATake); b < bands && !failure.Failed();
+             b = next.fetch_add(kBandsATake)) {
+          TextBuffer* text = nullptr;
+          if (rows_kept) {
+            text = &row_texts[b / kBandsATake];
+            *text = TextBuffer(kRowPartBytes);
+          }
+          packed->ScanBands(b, std::min(bands, b + kBandsATake), *pools[thread], text);
+        }
+      } catch (...) {
+        failure.Keep();
+      }
+    });
+    failure.Rethrow();
   }
 };
 
 ClueTextStream::ClueTextStream(const TBitmap& bitmap, const ClueTextOptions& options)
     : plan_(std::make_unique<Plan>(bitmap)) {
   const BlackMask& mask = bitmap.Mask();
-  if (mask.IsPacked()) return;
   Plan& plan = *plan_;
   try {
     const auto width = static_cast<std::uint64_t>(mask.Width());
@@ -950,9 +1067,10 @@ ClueTextStream::ClueTextStream(const TBitmap& bitmap, const ClueTextOptions& opt
     plan.column_parts =
         std::max<std::size_t>(1, (strips + plan.strips_per_part - 1) / plan.strips_per_part);
     const std::uint64_t row_bytes = RoomForLine(width);
-    const std::uint64_t rows = options.lines_per_piece != 0
-                                   ? options.lines_per_piece
-                                   : std::max<std::uint64_t>(1, kRowPartBytes / row_bytes);
+    const std::uint64_t rows =
+        options.lines_per_piece != 0
+            ? options.lines_per_piece
+            : std::max({std::uint64_t{1}, kRowPartBytes / row_bytes, height / kMostRowParts});
     plan.rows_per_part =
         static_cast<std::size_t>(std::min(rows, std::max<std::uint64_t>(1, height)));
     plan.parts = plan.column_parts + (height + plan.rows_per_part - 1) / plan.rows_per_part;
@@ -966,10 +1084,25 @@ ClueTextStream::ClueTextStream(const TBitmap& bitmap, const ClueTextOptions& opt
     plan.buffers.reserve(buffers);
     for (std::size_t i = 0; i < buffers; ++i)
       plan.buffers.emplace_back(reserve);
-    plan.scanners.reserve(plan.threads);
-    for (unsigned t = 0; t < plan.threads; ++t) {
-      plan.scanners.emplace_back(mask);
-      plan.scanners.back().Reserve();
+    if (mask.IsPacked()) {
+      plan.packed = std::make_unique<PackedPicture>(mask);
+      const std::uint64_t row_bytes_in_file = static_cast<std::uint64_t>(strips) * 8 * height;
+      for (auto& pool : plan.pools)
+        pool = std::make_unique<BlockPool>(row_bytes_in_file >= kLargeBlockPool);
+      // Reading the rows again costs about a sixth of what keeping their
+      // text costs, a byte for a byte: fresh pages, and a write that no
+      // longer overlaps any building.
+      if (plan.packed->RowTextEstimate() <= row_bytes_in_file / 6) {
+        plan.rows_kept = true;
+        plan.row_texts.resize((height + 64 * kBandsATake - 1) / (64 * kBandsATake));
+        plan.parts = plan.column_parts;
+      }
+    } else {
+      plan.scanners.reserve(plan.threads);
+      for (unsigned t = 0; t < plan.threads; ++t) {
+        plan.scanners.emplace_back(mask);
+        plan.scanners.back().Reserve();
+      }
     }
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory(kOutOfMemory);
@@ -979,13 +1112,8 @@ ClueTextStream::ClueTextStream(const TBitmap& bitmap, const ClueTextOptions& opt
 ClueTextStream::~ClueTextStream() = default;
 
 void ClueTextStream::WriteTo(const std::function<void(std::string_view)>& write) {
-  const Plan& plan = *plan_;
-  if (plan.bitmap.Mask().IsPacked()) {
-    const std::vector<TextBuffer> pieces = BuildClueTextPieces(plan.bitmap);
-    for (const TextBuffer& piece : pieces)
-      write(piece.View());
-    return;
-  }
+  Plan& plan = *plan_;
+  if (plan.packed) plan.KeepColumnWords();
   // Each thread takes a free buffer and the next part to build, builds it,
   // and then, unless another thread is at it, hands out every part that is
   // ready in order, freeing their buffers. A buffer is always taken before
@@ -994,30 +1122,29 @@ void ClueTextStream::WriteTo(const std::function<void(std::string_view)>& write)
   std::mutex lock;
   std::condition_variable freed;
   std::vector<TextBuffer*> free;
-  for (TextBuffer& buffer : plan_->buffers)
+  for (TextBuffer& buffer : plan.buffers)
     free.push_back(&buffer);
   std::vector<TextBuffer*> ready(plan.parts, nullptr);
   std::size_t next = 0;
   std::size_t next_out = 0;
   bool handing_out = false;
-  bool failed = false;
-  std::exception_ptr failure;
-  auto work = [&](ColumnScanner& columns) {
+  FirstFailure failure;
+  OnThreads(plan.parts > 1 ? plan.threads : 1, [&](unsigned thread) {
     try {
       std::unique_lock<std::mutex> hold(lock);
       for (;;) {
-        freed.wait(hold, [&] { return !free.empty() || failed || next == plan.parts; });
-        if (failed || next == plan.parts) break;
+        freed.wait(hold, [&] { return !free.empty() || failure.Failed() || next == plan.parts; });
+        if (failure.Failed() || next == plan.parts) break;
         TextBuffer* text = free.back();
         free.pop_back();
         const std::size_t part = next++;
         hold.unlock();
-        plan.Build(part, columns, *text);
+        plan.Build(part, thread, *text);
         hold.lock();
         ready[part] = text;
         if (handing_out) continue;
         handing_out = true;
-        while (next_out < plan.parts && ready[next_out] != nullptr && !failed) {
+        while (next_out < plan.parts && ready[next_out] != nullptr && !failure.Failed()) {
           TextBuffer* done = std::exchange(ready[next_out], nullptr);
           hold.unlock();
           write(done->View());
@@ -1029,30 +1156,14 @@ void ClueTextStream::WriteTo(const std::function<void(std::string_view)>& write)
         handing_out = false;
       }
     } catch (...) {
-      std::exception_ptr caught = std::current_exception();
-      try {
-        std::rethrow_exception(caught);
-      } catch (const std::bad_alloc&) {
-        caught = std::make_exception_ptr(EOutOfMemory(kOutOfMemory));
-      } catch (...) {
-      }
+      failure.Keep();
       std::lock_guard<std::mutex> hold(lock);
-      if (!failed) failure = caught;
-      failed = true;
       freed.notify_all();
     }
-  };
-  std::thread helper;
-  if (plan.threads > 1 && plan.parts > 1) {
-    try {
-      helper = std::thread(work, std::ref(plan_->scanners[1]));
-    } catch (const std::system_error&) {
-      // No second thread to be had: this one does all the work.
-    }
-  }
-  work(plan_->scanners[0]);
-  if (helper.joinable()) helper.join();
-  if (failure) std::rethrow_exception(failure);
+  });
+  failure.Rethrow();
+  for (const TextBuffer& rows : plan.row_texts)
+    write(rows.View());
 }
 
 }  // namespace nuvrel

@@ -37,9 +37,11 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap,
 // The same text again, handed out a part at a time while it is built, from a
 // few buffers used over and over: the text is never held whole, so it costs
 // no fresh memory, and handing out one part overlaps with building the next.
-// All the memory it works in is taken when it is made, so that a lack of it
-// shows before the first part goes out. A picture read from its file's rows
-// is built whole first and then handed out in its pieces.
+// The memory it works in is taken when it is made, so that a lack of it
+// shows before the first part goes out; only a picture read from its file's
+// rows takes more, for the column words of its blocks, before the first part.
+// Such a picture reads its file until WriteTo returns, so the parts must not
+// go to that file.
 class ClueTextStream {
  public:
   // Throws EOutOfMemory.

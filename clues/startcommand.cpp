@@ -33,11 +33,13 @@ void WriteClueFile(const std::string& input_name, const std::string& output_name
   {
     TBitmap bitmap;
     bitmap.LoadFromFile(input_name);
-    if (!bitmap.Mask().IsPacked()) {
-      // The picture is all in memory now: its file is no longer read.
+    // A 1-bit picture is read from its file until its text is done: when
+    // that file is the clue file too, the text is built whole first.
+    if (!bitmap.Mask().IsPacked() || !SameFile(input_name, output_name)) {
       ClueTextStream text(bitmap);
       TFileStream file(output_name, FileMode::kCreate);
       text.WriteTo([&file](std::string_view part) { file.WriteBuffer(part); });
+      bitmap.EnsureIntact();
       return;
     }
     memo.SetTextPieces(BuildClueTextPieces(bitmap));

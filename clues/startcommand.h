@@ -22,9 +22,10 @@ void RunStartCommand(const std::string& input_name, const std::string& output_na
 // The same press without a memo, as the command-line tool makes it: the clue
 // file is written while the text is built. It is created only once the
 // picture has loaded and the memory for the work is had, so a picture that
-// fails to load leaves it as it was; a failure after that leaves what was
-// written. A picture read from its file's rows is built whole and its file
-// let go first, so that the clue file may be the picture's own.
+// fails to load leaves it as it was; a failure after that (a 1-bit picture
+// whose file another program cut short meanwhile: EReadError) leaves what
+// was written. A 1-bit picture whose file is the clue file too is built
+// whole, and its file let go, before the clue file is emptied.
 void WriteClueFile(const std::string& input_name, const std::string& output_name);
 
 }  // namespace nuvrel

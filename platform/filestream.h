@@ -50,6 +50,9 @@ class TFileStream {
   int handle_;
 };
 
+// True when both names lead to one existing file, through links or not.
+bool SameFile(const std::string& first, const std::string& second);
+
 // The name as the system would expand it to a full path: a relative name is
 // joined to the current folder, and "." and ".." are folded as text.
 std::string ExpandFileName(const std::string& file_name);

@@ -271,6 +271,13 @@ void TFileStream::WriteBuffers(std::span<const std::span<const char>> parts) {
   }
 }
 
+bool SameFile(const std::string& first, const std::string& second) {
+  struct stat a;
+  struct stat b;
+  return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 std::string ExpandFileName(const std::string& file_name) {
   std::string path;
   if (file_name.empty() || file_name.front() != '/') {

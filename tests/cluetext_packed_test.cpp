@@ -102,6 +102,13 @@ TEST_P(PackedPicture, GivesTheReferenceTextEveryWay) {
         std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap, options);
         ASSERT_EQ(JoinText(pieces), expected)
             << what << ", " << threads << " threads, " << lines << " lines a piece";
+        // Handed out as it is built: a drawing's row lines are kept from
+        // the first read of the rows, noise has its rows read again.
+        ClueTextStream stream(bitmap, options);
+        std::string streamed;
+        stream.WriteTo([&streamed](std::string_view part) { streamed += part; });
+        ASSERT_EQ(streamed, expected)
+            << what << ", " << threads << " threads, " << lines << " lines a part, streamed";
       }
       // The canvas reads the borrowed rows as well.
       for (int y = 0; y < height; y += 7) {
