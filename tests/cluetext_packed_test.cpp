@@ -221,6 +221,13 @@ TEST(PackedPicture, FileCutShortAfterLoadingIsAReadError) {
   std::filesystem::resize_file(name, 1000);
   (void)BuildClueText(cut);
   EXPECT_THROW(cut.EnsureIntact(), EReadError);
+  // Handed out as it is built, the same: the text goes out, and the check
+  // after it fails.
+  ClueTextStream stream(cut);
+  std::size_t streamed = 0;
+  stream.WriteTo([&streamed](std::string_view part) { streamed += part.size(); });
+  EXPECT_GT(streamed, 0u);
+  EXPECT_THROW(cut.EnsureIntact(), EReadError);
 }
 
 }  // namespace

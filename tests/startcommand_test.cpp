@@ -118,6 +118,18 @@ TEST_F(StartCommand, SameNameInBothPlacesReplacesAOneBitPicture) {
   WriteFile("same", test::BuildBmp(grid, layout));
   WriteClueFile("same", "same");
   EXPECT_EQ(ReadFile("same"), test::ReferenceClueText(grid, 500));
+  // Under another name, through a hard link or a symbolic one.
+  for (bool hard : {true, false}) {
+    std::filesystem::remove("other");
+    WriteFile("same", test::BuildBmp(grid, layout));
+    if (hard) {
+      std::filesystem::create_hard_link("same", "other");
+    } else {
+      std::filesystem::create_symlink("same", "other");
+    }
+    WriteClueFile("same", "other");
+    EXPECT_EQ(ReadFile("same"), test::ReferenceClueText(grid, 500)) << (hard ? "hard" : "symbolic");
+  }
 }
 
 struct FailureCase {
