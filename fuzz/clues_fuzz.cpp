@@ -2,18 +2,32 @@
 // every clue text must satisfy: 1 + W + H lines, each ended by CR LF; only
 // digits, spaces, CR and LF; the same number of black pixels counted down the
 // columns as along the rows; every line's runs fitting in its length; and the
-// same text whether built at once or in pieces on two threads, and whether
-// a 1-bit picture's rows are decoded or read where the file holds them.
+// same text whether built at once, in pieces on two threads or handed out in
+// parts as it is built, and whether a 1-bit picture's rows are decoded or
+// read where the file holds them.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "clues/cluetext.h"
 #include "fuzz/fuzzlimits.h"
 #include "platform/bmpreader.h"
 #include "platform/exceptions.h"
 #include "tests/support/cluecheck.h"
+
+namespace {
+
+// The text as ClueTextStream hands it out, part after part.
+std::string Streamed(const nuvrel::TBitmap& bitmap, const nuvrel::ClueTextOptions& options) {
+  nuvrel::ClueTextStream stream(bitmap, options);
+  std::string text;
+  stream.WriteTo([&text](std::string_view part) { text += part; });
+  return text;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   nuvrel::TBitmap bitmap;
@@ -49,32 +63,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const nuvrel::ClueTextOptions options{.threads = 2,
                                         .lines_per_piece = 1 + data[size / 2] % 8 + lines / 32};
   std::string joined;
+  std::string streamed;
   try {
     auto pieces = nuvrel::BuildClueTextPieces(bitmap, options);
     joined = nuvrel::JoinText(pieces);
+    streamed = Streamed(bitmap, options);
   } catch (const nuvrel::EOutOfMemory&) {
     return 0;
   }
-  if (joined != text) {
-    std::fprintf(stderr, "clue text of a %d x %d picture differs when built in pieces\n",
-                 bitmap.Width(), bitmap.Height());
+  if (joined != text || streamed != text) {
+    std::fprintf(stderr, "clue text of a %d x %d picture differs when built in %s\n",
+                 bitmap.Width(), bitmap.Height(), joined != text ? "pieces" : "parts");
     std::abort();
   }
   // A 1-bit picture read in place, its rows lent by the input, gives the
-  // same text as its decoded copy, at once and in pieces.
+  // same text as its decoded copy, at once, in pieces and in parts.
   nuvrel::TBitmap lent;
   lent.Assign(nuvrel::ReadBmpBorrowing({data, size}, nuvrel::fuzz::kLimits));
   if (lent.Mask().IsPacked()) {
     std::string lent_text;
     std::string lent_joined;
+    std::string lent_streamed;
     try {
       lent_text = nuvrel::BuildClueText(lent);
       auto pieces = nuvrel::BuildClueTextPieces(lent, options);
       lent_joined = nuvrel::JoinText(pieces);
+      lent_streamed = Streamed(lent, options);
     } catch (const nuvrel::EOutOfMemory&) {
       return 0;
     }
-    if (lent_text != text || lent_joined != text) {
+    if (lent_text != text || lent_joined != text || lent_streamed != text) {
       std::fprintf(stderr, "clue text of a %d x %d 1-bit picture differs when read in place\n",
                    bitmap.Width(), bitmap.Height());
       std::abort();
