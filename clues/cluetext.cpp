@@ -14,6 +14,13 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define NUVREL_SCAN_AVX512 1
+#else
+#define NUVREL_SCAN_AVX512 0
+#endif
+
 #include "platform/exceptions.h"
 #include "platform/pages.h"
 
@@ -261,6 +268,109 @@ char* ScanLine(const Words& words, std::size_t count, char* out) {
   return EndLine(open, out);
 }
 
+// ---- Lines, with AVX-512 --------------------------------------------------------
+
+// Machines with AVX-512 and its byte compress (VBMI2) scan a line's words of
+// both colours without a loop over their runs: the positions where runs
+// start and end are each packed into a vector of bytes, one subtraction
+// gives every run's length, and runs below 10, nearly all of them in noise,
+// go out as digit and space, two bytes a run, with one store.
+// (64-bit x86 only: the masks are 64-bit words.)
+bool HasAvx512Scan() {
+#if NUVREL_SCAN_AVX512
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+                          __builtin_cpu_supports("popcnt");
+  return has;
+#else
+  return false;
+#endif
+}
+
+#if NUVREL_SCAN_AVX512
+#define NUVREL_AVX512                                                                       \
+  __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt," \
+                        "lzcnt")))
+
+NUVREL_AVX512 inline char* ScanMixedWordAvx512(std::uint64_t w, std::uint64_t& open, char* out) {
+  const std::uint64_t before = (w << 1) | (open != 0);
+  const std::uint64_t starts = w & ~before;
+  std::uint64_t ends = ~w & before;
+  if (open != 0) {
+    // The run open from the words before ends at the first end: the word
+    // is not all black.
+    out = PutRun(out, open + static_cast<unsigned>(std::countr_zero(ends)));
+    ends &= ends - 1;
+  }
+  // What is left pairs off in order: the k-th end closes the k-th start.
+  const __m512i positions = _mm512_set_epi8(
+      63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+      40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+      17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i lengths = _mm512_sub_epi8(_mm512_maskz_compress_epi8(ends, positions),
+                                          _mm512_maskz_compress_epi8(starts, positions));
+  const auto runs = static_cast<unsigned>(std::popcount(ends));  // at most 32
+  const __mmask64 used = _bzhi_u64(~std::uint64_t{0}, runs);
+  if (_mm512_mask_cmpgt_epu8_mask(used, lengths, _mm512_set1_epi8(9)) == 0) [[likely]] {
+    // Byte 2k of the text is the digit of run k, byte 2k + 1 a space.
+    const __m512i digit_of = _mm512_set_epi8(
+        31, 31, 30, 30, 29, 29, 28, 28, 27, 27, 26, 26, 25, 25, 24, 24, 23, 23, 22, 22, 21, 21, 20,
+        20, 19, 19, 18, 18, 17, 17, 16, 16, 15, 15, 14, 14, 13, 13, 12, 12, 11, 11, 10, 10, 9, 9, 8,
+        8, 7, 7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0);
+    const __m512i text =
+        _mm512_mask_permutexvar_epi8(_mm512_set1_epi8(' '), 0x5555555555555555u, digit_of,
+                                     _mm512_add_epi8(lengths, _mm512_set1_epi8('0')));
+    _mm512_mask_storeu_epi8(out, _bzhi_u64(~std::uint64_t{0}, 2 * runs), text);
+    out += 2 * runs;
+  } else {
+    alignas(64) std::uint8_t each[64];
+    _mm512_store_si512(each, lengths);
+    for (unsigned k = 0; k < runs; ++k)
+      out = PutRun(out, each[k]);
+  }
+  // A run still open at the top started at the word's last start.
+  open = (w >> 63) != 0 ? static_cast<unsigned>(std::countl_zero(starts)) + 1 : 0;
+  return out;
+}
+
+template <typename Words>
+NUVREL_AVX512 char* ScanLineAvx512(const Words& words, std::size_t count, char* out) {
+  std::uint64_t open = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t w = words(i);
+    if (w == ~std::uint64_t{0}) {
+      open += 64;
+    } else if (w == 0) {
+      if (open != 0) {
+        out = PutRun(out, open);
+        open = 0;
+      }
+    } else {
+      out = ScanMixedWordAvx512(w, open, out);
+    }
+  }
+  return EndLine(open, out);
+}
+#endif
+
+// How lines are scanned: the portable way, or with AVX-512 where the
+// machine has it.
+enum class LineScan { kPortable, kAvx512 };
+
+LineScan LineScanFor(const ClueTextOptions& options) {
+  return !options.portable && HasAvx512Scan() ? LineScan::kAvx512 : LineScan::kPortable;
+}
+
+template <typename Words>
+inline char* ScanLine(LineScan how, const Words& words, std::size_t count, char* out) {
+#if NUVREL_SCAN_AVX512
+  if (how == LineScan::kAvx512) return ScanLineAvx512(words, count, out);
+#else
+  (void)how;
+#endif
+  return ScanLine(words, count, out);
+}
+
 // Transposes a 64 x 64 bit block in place: bit j of word i moves to bit i of
 // word j. Six rounds, each swapping the off-diagonal quarters of blocks half
 // the size of the last.
@@ -297,8 +407,8 @@ constexpr std::size_t kAhead = 16;
 
 class ColumnScanner {
  public:
-  explicit ColumnScanner(const BlackMask& mask)
-      : mask_(mask), row_blocks_((static_cast<std::size_t>(mask.Height()) + 63) / 64) {}
+  ColumnScanner(const BlackMask& mask, LineScan how)
+      : mask_(mask), how_(how), row_blocks_((static_cast<std::size_t>(mask.Height()) + 63) / 64) {}
 
   // Takes the memory for a group's columns, if not taken yet.
   void Reserve() {
@@ -357,6 +467,7 @@ class ColumnScanner {
       const std::uint8_t* kinds = kinds_.get() + c / 64 * row_blocks_;
       char* out = text.Room(RoomForLine(height));
       out = ScanLine(
+          how_,
           [column, kinds](std::size_t i) {
             const std::uint8_t kind = kinds[i];
             return kind == kMixedBlock ? column[i] : std::uint64_t{0} - kind;
@@ -368,6 +479,7 @@ class ColumnScanner {
 
  private:
   const BlackMask& mask_;
+  LineScan how_;
   std::size_t row_blocks_;
   // Which blocks of the group are all white, all black or mixed; only the
   // columns of mixed blocks are written to columns_.
@@ -378,12 +490,14 @@ class ColumnScanner {
   std::unique_ptr<std::uint8_t[]> kinds_;
 };
 
-void ScanRows(const BlackMask& mask, std::int32_t first, std::int32_t last, TextBuffer& text) {
+void ScanRows(const BlackMask& mask, std::int32_t first, std::int32_t last, LineScan how,
+              TextBuffer& text) {
   const auto width = static_cast<std::size_t>(mask.Width());
   for (std::int32_t y = first; y < last; ++y) {
     char* out = text.Room(RoomForLine(width));
     const std::uint64_t* row = mask.Row(y);
-    out = ScanLine([row](std::size_t i) { return row[i]; }, mask.WordsPerRow(), out);
+    out = ScanLine(
+        how, [row](std::size_t i) { return row[i]; }, mask.WordsPerRow(), out);
     text.SetEnd(out);
   }
 }
@@ -783,12 +897,12 @@ void PutHeader(const BlackMask& mask, TextBuffer& text) {
   text.SetEnd(out);
 }
 
-void BuildPiece(const BlackMask& mask, const Piece& piece, ColumnScanner& columns,
+void BuildPiece(const BlackMask& mask, const Piece& piece, LineScan how, ColumnScanner& columns,
                 TextBuffer& text) {
   if (piece.header) PutHeader(mask, text);
   if (piece.rows) {
     ScanRows(mask, static_cast<std::int32_t>(piece.first), static_cast<std::int32_t>(piece.last),
-             text);
+             how, text);
   } else {
     for (std::size_t strip = piece.first; strip < piece.last; strip += kGroup)
       columns.Scan(strip, std::min(kGroup, piece.last - strip), text);
@@ -826,6 +940,7 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTex
   const BlackMask& mask = bitmap.Mask();
   try {
     const unsigned threads = ThreadsFor(mask, options);
+    const LineScan how = LineScanFor(options);
     std::size_t column_pieces = threads > 1 ? kPiecesPerPass : 1;
     std::size_t row_pieces = threads > 1 ? kPiecesPerPass : 1;
     if (options.lines_per_piece != 0) {
@@ -867,7 +982,7 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTex
     auto work = [&](BlockPool& pool) {
       try {
         std::unique_ptr<ColumnScanner> columns;
-        if (!packed) columns = std::make_unique<ColumnScanner>(mask);
+        if (!packed) columns = std::make_unique<ColumnScanner>(mask, how);
         for (std::size_t k = next++; k < order.size() && !failed; k = next++) {
           const std::size_t i = order[k];
           if (packed && !plan[i].rows) {
@@ -879,7 +994,7 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTex
           if (packed) {
             BuildPiece(mask, plan[i], *picture, pool, texts[i]);
           } else {
-            BuildPiece(mask, plan[i], *columns, texts[i]);
+            BuildPiece(mask, plan[i], how, *columns, texts[i]);
           }
           texts[i].Trim();
           if (packed && plan[i].rows) {
@@ -985,6 +1100,7 @@ struct ClueTextStream::Plan {
   explicit Plan(const TBitmap& b) : bitmap(b) {}
 
   const TBitmap& bitmap;
+  LineScan how = LineScan::kPortable;
   unsigned threads = 1;
   std::size_t strips_per_part = kGroup;
   std::size_t column_parts = 0;
@@ -1022,7 +1138,8 @@ struct ClueTextStream::Plan {
       if (packed) {
         packed->ScanRows(first, last, text);
       } else {
-        ScanRows(mask, static_cast<std::int32_t>(first), static_cast<std::int32_t>(last), text);
+        ScanRows(mask, static_cast<std::int32_t>(first), static_cast<std::int32_t>(last), how,
+                 text);
       }
     }
   }
@@ -1061,6 +1178,7 @@ ClueTextStream::ClueTextStream(const TBitmap& bitmap, const ClueTextOptions& opt
     const auto height = static_cast<std::uint64_t>(mask.Height());
     const std::size_t strips = mask.WordsPerRow();
     plan.threads = std::min(ThreadsFor(mask, options), 2u);
+    plan.how = LineScanFor(options);
     if (options.lines_per_piece != 0)
       plan.strips_per_part = std::clamp<std::size_t>(options.lines_per_piece / 64, 1, kGroup);
     // The header goes out with the first part, even with no columns.
@@ -1100,7 +1218,7 @@ ClueTextStream::ClueTextStream(const TBitmap& bitmap, const ClueTextOptions& opt
     } else {
       plan.scanners.reserve(plan.threads);
       for (unsigned t = 0; t < plan.threads; ++t) {
-        plan.scanners.emplace_back(mask);
+        plan.scanners.emplace_back(mask, plan.how);
         plan.scanners.back().Reserve();
       }
     }

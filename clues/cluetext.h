@@ -26,6 +26,9 @@ struct ClueTextOptions {
   unsigned threads = 0;
   // Lines a piece of the text holds at most: 0 picks by the picture.
   std::size_t lines_per_piece = 0;
+  // Only the scan every machine runs, never one chosen for this machine's
+  // instructions: for tests that hold the two against each other.
+  bool portable = false;
 };
 
 // The same text as BuildClueText, in pieces that follow one another: the

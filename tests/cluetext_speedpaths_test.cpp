@@ -75,21 +75,24 @@ TEST_P(ClueTextPieces, JoinToTheReferenceText) {
     TBitmap bitmap;
     bitmap.Assign(Drawing(c.width, c.height, static_cast<unsigned>(c.width * 7 + noise), noise));
     const std::string expected = test::ReferenceClueText(bitmap.Mask());
-    ClueTextOptions options;
-    options.threads = c.threads;
-    options.lines_per_piece = c.lines_per_piece;
-    std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap, options);
-    ASSERT_FALSE(pieces.empty());
-    ASSERT_EQ(Joined(std::move(pieces)), expected)
-        << c.width << " x " << c.height << ", " << c.threads << " threads, " << c.lines_per_piece
-        << " lines a piece, " << noise << "% noise";
-    // Handed out part by part, the same text in the same order.
-    ClueTextStream stream(bitmap, options);
-    std::string streamed;
-    stream.WriteTo([&streamed](std::string_view part) { streamed += part; });
-    ASSERT_EQ(streamed, expected) << c.width << " x " << c.height << ", " << c.threads
-                                  << " threads, " << c.lines_per_piece << " lines a part, " << noise
-                                  << "% noise";
+    for (bool portable : {false, true}) {
+      ClueTextOptions options;
+      options.threads = c.threads;
+      options.lines_per_piece = c.lines_per_piece;
+      options.portable = portable;
+      const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height) + ", " +
+                               std::to_string(c.threads) + " threads, " +
+                               std::to_string(c.lines_per_piece) + " lines a piece, " +
+                               std::to_string(noise) + "% noise" + (portable ? ", portable" : "");
+      std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap, options);
+      ASSERT_FALSE(pieces.empty());
+      ASSERT_EQ(Joined(std::move(pieces)), expected) << what;
+      // Handed out part by part, the same text in the same order.
+      ClueTextStream stream(bitmap, options);
+      std::string streamed;
+      stream.WriteTo([&streamed](std::string_view part) { streamed += part; });
+      ASSERT_EQ(streamed, expected) << what << ", streamed";
+    }
   }
 }
 
@@ -141,6 +144,31 @@ TEST(ClueTextSpeedPaths, StreamStopsAtTheFirstPartItCannotHandOut) {
       EXPECT_EQ(taken, expected.substr(0, taken.size()));
       EXPECT_LT(taken.size(), expected.size());
     }
+  }
+}
+
+// Every run length from 1 to 130 beside gaps from 1 to 70, so that runs
+// start and end at every place in a word, cross words, fill a word's 32
+// runs, and sit on both sides of the lengths of one digit, two and three:
+// the scan chosen for the machine and the portable one give the reference.
+TEST(ClueTextSpeedPaths, EveryRunAndGapLengthMatchesTheReference) {
+  test::Grid grid;
+  for (int run = 1; run <= 130; ++run) {
+    for (int gap = 1; gap <= 70; gap += run < 12 ? 1 : 7) {
+      std::string row(static_cast<std::size_t>(run % 64), '.');
+      while (row.size() < 700)
+        row += std::string(run, '#') + std::string(gap, '.');
+      grid.push_back(row.substr(0, 700));
+    }
+  }
+  TBitmap bitmap;
+  bitmap.Assign(test::MaskFromGrid(grid));
+  const std::string expected = test::ReferenceClueText(bitmap.Mask());
+  for (bool portable : {false, true}) {
+    ClueTextOptions options;
+    options.portable = portable;
+    EXPECT_EQ(Joined(BuildClueTextPieces(bitmap, options)), expected)
+        << (portable ? "portable" : "chosen for the machine");
   }
 }
 
