@@ -32,6 +32,28 @@ void SetPixels(benchmark::State& state, const BlackMask& mask) {
       benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Registers a benchmark of one way of building the clue text on `threads`
+// threads: build(bitmap, options, state) builds it once and returns its size.
+template <typename Build>
+void RegisterText(const std::string& title, const std::string& file, unsigned threads,
+                  Build build) {
+  benchmark::RegisterBenchmark(
+      title.c_str(),
+      [file, threads, build](benchmark::State& state) {
+        TBitmap bitmap;
+        bitmap.LoadFromFile(file);
+        ClueTextOptions options;
+        options.threads = threads;
+        std::size_t size = 0;
+        for (auto _ : state)
+          size = build(bitmap, options, state);
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+        SetPixels(state, bitmap.Mask());
+      })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
 void RegisterCase(const std::string& name, const std::string& file) {
   benchmark::RegisterBenchmark(
       ("ReadFile/" + name).c_str(),
@@ -68,54 +90,28 @@ void RegisterCase(const std::string& name, const std::string& file) {
       ->UseRealTime();
 
   for (unsigned threads : {2u, 1u}) {
-    const std::string title =
-        (threads == 2 ? "BuildClueTextPieces/" : "BuildClueTextPieces1T/") + name;
-    benchmark::RegisterBenchmark(
-        title.c_str(),
-        [file, threads](benchmark::State& state) {
-          TBitmap bitmap;
-          bitmap.LoadFromFile(file);
-          ClueTextOptions options;
-          options.threads = threads;
+    const std::string suffix = (threads == 2 ? "/" : "1T/") + name;
+    RegisterText(
+        "BuildClueTextPieces" + suffix, file, threads,
+        [](const TBitmap& bitmap, const ClueTextOptions& options, benchmark::State& state) {
+          std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap, options);
           std::size_t size = 0;
-          for (auto _ : state) {
-            std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap, options);
-            size = 0;
-            for (const TextBuffer& piece : pieces)
-              size += piece.Size();
-            state.PauseTiming();
-            pieces.clear();
-            state.ResumeTiming();
-          }
-          state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-          SetPixels(state, bitmap.Mask());
-        })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-  }
-
-  for (unsigned threads : {2u, 1u}) {
-    const std::string title = (threads == 2 ? "ClueTextStream/" : "ClueTextStream1T/") + name;
-    benchmark::RegisterBenchmark(
-        title.c_str(),
-        [file, threads](benchmark::State& state) {
-          TBitmap bitmap;
-          bitmap.LoadFromFile(file);
-          ClueTextOptions options;
-          options.threads = threads;
-          std::size_t size = 0;
-          for (auto _ : state) {
-            // The parts are only counted: this is the building alone, in
-            // buffers that are used over and over.
-            ClueTextStream stream(bitmap, options);
-            size = 0;
-            stream.WriteTo([&size](std::string_view part) { size += part.size(); });
-          }
-          state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-          SetPixels(state, bitmap.Mask());
-        })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+          for (const TextBuffer& piece : pieces)
+            size += piece.Size();
+          state.PauseTiming();
+          pieces.clear();
+          state.ResumeTiming();
+          return size;
+        });
+    // The parts are only counted: this is the building alone, in buffers
+    // that are used over and over.
+    RegisterText("ClueTextStream" + suffix, file, threads,
+                 [](const TBitmap& bitmap, const ClueTextOptions& options, benchmark::State&) {
+                   ClueTextStream stream(bitmap, options);
+                   std::size_t size = 0;
+                   stream.WriteTo([&size](std::string_view part) { size += part.size(); });
+                   return size;
+                 });
   }
 
   benchmark::RegisterBenchmark(
