@@ -279,8 +279,9 @@ char* ScanLine(const Words& words, std::size_t count, char* out) {
 bool HasAvx512Scan() {
 #if NUVREL_SCAN_AVX512
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
-                          __builtin_cpu_supports("popcnt");
+                          __builtin_cpu_supports("avx512vbmi") &&
+                          __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
+                          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
   return has;
 #else
   return false;
@@ -288,9 +289,8 @@ bool HasAvx512Scan() {
 }
 
 #if NUVREL_SCAN_AVX512
-#define NUVREL_AVX512                                                                       \
-  __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt," \
-                        "lzcnt")))
+#define NUVREL_AVX512_FEATURES "avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
+#define NUVREL_AVX512 __attribute__((target(NUVREL_AVX512_FEATURES)))
 
 NUVREL_AVX512 inline char* ScanMixedWordAvx512(std::uint64_t w, std::uint64_t& open, char* out) {
   const std::uint64_t before = (w << 1) | (open != 0);
