@@ -1045,6 +1045,8 @@ constexpr std::size_t kSpareBuffers = 4;
 // A buffer first reserves at most this much, and grows for a part that
 // needs more (a column of a very tall picture).
 constexpr std::uint64_t kFirstReserve = std::uint64_t{16} << 20;
+// Buffers whose parts may take this much are given large pages throughout.
+constexpr std::uint64_t kLargeBuffersFrom = std::uint64_t{1} << 20;
 // Bands of a 1-bit file's rows a thread takes at a time.
 constexpr std::size_t kBandsATake = 8;
 
@@ -1200,8 +1202,13 @@ ClueTextStream::ClueTextStream(const TBitmap& bitmap, const ClueTextOptions& opt
     const auto reserve = static_cast<std::size_t>(std::min(most, kFirstReserve));
     const std::size_t buffers = std::min<std::size_t>(plan.parts, plan.threads + kSpareBuffers);
     plan.buffers.reserve(buffers);
+    // Buffers that may hold a MiB or more are filled over and over: large
+    // pages throughout, so that their first filling costs a trap into the
+    // system for 2 MiB rather than for every 4 KiB.
+    const auto pages =
+        reserve >= kLargeBuffersFrom ? TextBuffer::Pages::kLarge : TextBuffer::Pages::kSmallFirst;
     for (std::size_t i = 0; i < buffers; ++i)
-      plan.buffers.emplace_back(reserve);
+      plan.buffers.emplace_back(reserve, pages);
     if (mask.IsPacked()) {
       plan.packed = std::make_unique<PackedPicture>(mask);
       const std::uint64_t row_bytes_in_file = static_cast<std::uint64_t>(strips) * 8 * height;

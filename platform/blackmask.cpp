@@ -17,6 +17,7 @@ namespace {
 // Masks from this size on have their pages brought in by a second thread.
 constexpr std::size_t kFillFrom = std::size_t{32} << 20;
 constexpr std::size_t kFillStep = std::size_t{4} << 20;
+constexpr std::size_t kLargePagesFrom = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -59,7 +60,10 @@ BlackMask::BlackMask(std::int32_t width, std::int32_t height, PageFill fill)
   if (height == 0) return;
   // Rows without words still get a page, so that Row() is a real address
   // that callers may hand to memset with a length of 0.
-  const std::size_t bytes = WholePages(std::max<std::size_t>(words, 1) * sizeof(std::uint64_t));
+  std::size_t bytes = WholePages(std::max<std::size_t>(words, 1) * sizeof(std::uint64_t));
+  // From half a large page on, the mask is rounded up to whole large pages:
+  // the rest of the last one costs less than its small pages' traps would.
+  if (bytes >= kLargePagesFrom) bytes = WholeLargePages(bytes);
   void* data = bytes != 0 ? ReservePages(bytes, 0) : nullptr;
   if (data == nullptr) throw EOutOfMemory(kOutOfMemory);
   words_ = std::unique_ptr<std::uint64_t[], Pages>(static_cast<std::uint64_t*>(data), Pages{bytes});

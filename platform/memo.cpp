@@ -22,13 +22,13 @@ constexpr std::size_t kSmallPagesFor = std::size_t{512} << 10;
 
 }  // namespace
 
-TextBuffer::TextBuffer(std::size_t expected) {
-  std::size_t bytes = WholePages(expected == 0 ? 1 : expected);
+TextBuffer::TextBuffer(std::size_t expected, Pages pages) : pages_(pages) {
+  std::size_t bytes = WholeSpace(expected == 0 ? 1 : expected);
   if (bytes == 0) throw EOutOfMemory(kOutOfMemory);
-  data_ = static_cast<char*>(ReservePages(bytes, kSmallPagesFor));
+  data_ = static_cast<char*>(ReservePages(bytes, SmallFor()));
   if (data_ == nullptr && bytes > kFallbackSpace) {
     bytes = kFallbackSpace;
-    data_ = static_cast<char*>(ReservePages(bytes, kSmallPagesFor));
+    data_ = static_cast<char*>(ReservePages(bytes, SmallFor()));
   }
   if (data_ == nullptr) throw EOutOfMemory(kOutOfMemory);
   capacity_ = bytes;
@@ -41,7 +41,8 @@ TextBuffer::~TextBuffer() {
 TextBuffer::TextBuffer(TextBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+      capacity_(std::exchange(other.capacity_, 0)),
+      pages_(other.pages_) {}
 
 TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept {
   if (this != &other) {
@@ -49,22 +50,33 @@ TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
+    pages_ = other.pages_;
   }
   return *this;
+}
+
+// Space is taken in whole pages, and in whole large pages where there are
+// no small ones.
+std::size_t TextBuffer::SmallFor() const {
+  return pages_ == Pages::kLarge ? 0 : kSmallPagesFor;
+}
+
+std::size_t TextBuffer::WholeSpace(std::size_t bytes) const {
+  return pages_ == Pages::kLarge ? WholeLargePages(bytes) : WholePages(bytes);
 }
 
 void TextBuffer::Grow(std::size_t more) {
   if (more > SIZE_MAX - size_) throw EOutOfMemory(kOutOfMemory);
   std::size_t wanted = size_ + more;
   if (capacity_ <= SIZE_MAX / 2 && wanted < capacity_ * 2) wanted = capacity_ * 2;
-  const std::size_t bytes = WholePages(wanted);
+  const std::size_t bytes = WholeSpace(wanted);
   if (bytes == 0) throw EOutOfMemory(kOutOfMemory);
   void* grown =
-      data_ == nullptr ? ReservePages(bytes, kSmallPagesFor) : GrowPages(data_, capacity_, bytes);
+      data_ == nullptr ? ReservePages(bytes, SmallFor()) : GrowPages(data_, capacity_, bytes);
   if (grown == nullptr && data_ != nullptr) {
     // The space could not be moved whole (its small and large pages are
     // separate mappings to the system): the text is copied to new space.
-    grown = ReservePages(bytes, kSmallPagesFor);
+    grown = ReservePages(bytes, SmallFor());
     if (grown != nullptr) {
       std::copy(data_, data_ + size_, static_cast<char*>(grown));
       FreePages(data_, capacity_);

@@ -16,10 +16,14 @@ namespace nuvrel {
 // space first reserved moves the pages rather than copying them.
 class TextBuffer {
  public:
+  // Where a buffer takes small pages: for its first bytes, so that a text
+  // that stays short does not take a large page; or nowhere, for a buffer
+  // that is filled over and over and whose first large page soon pays.
+  enum class Pages { kSmallFirst, kLarge };
   TextBuffer() = default;
   // Reserves address space for `expected` bytes; asking for more than will
   // be written costs no memory. Throws EOutOfMemory.
-  explicit TextBuffer(std::size_t expected);
+  explicit TextBuffer(std::size_t expected, Pages pages = Pages::kSmallFirst);
   ~TextBuffer();
   TextBuffer(TextBuffer&& other) noexcept;
   TextBuffer& operator=(TextBuffer&& other) noexcept;
@@ -51,9 +55,13 @@ class TextBuffer {
  private:
   void Grow(std::size_t more);
 
+  std::size_t SmallFor() const;
+  std::size_t WholeSpace(std::size_t bytes) const;
+
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  Pages pages_ = Pages::kSmallFirst;
 };
 
 // The text made of the pieces one after the other, as one string. Each

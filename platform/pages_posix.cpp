@@ -12,9 +12,12 @@ namespace nuvrel {
 
 namespace {
 
-// Large pages only pay for mappings of several of them.
+// A mapping is given large pages when it holds at least one whole one: a
+// small page's first write costs a trap into the system, and a large page
+// costs one trap for 512 of them (on a virtual machine whose small pages
+// cost 10 us each, a large one costs what 12 small ones do).
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
-constexpr std::size_t kLargePagesFrom = 4 * kLargePage;
+constexpr std::size_t kLargePagesFrom = kLargePage;
 
 }  // namespace
 
@@ -27,6 +30,11 @@ std::size_t WholePages(std::size_t bytes) {
   const std::size_t page = PageSize();
   if (bytes > SIZE_MAX - page) return 0;
   return (bytes + page - 1) / page * page;
+}
+
+std::size_t WholeLargePages(std::size_t bytes) {
+  if (bytes > SIZE_MAX - kLargePage) return 0;
+  return (bytes + kLargePage - 1) / kLargePage * kLargePage;
 }
 
 void* ReservePages(std::size_t bytes, std::size_t large_from) {

@@ -189,18 +189,28 @@ TEST(ClueTextSpeedPaths, LongRunsAreWrittenInFull) {
   EXPECT_TRUE(row_text.ends_with("\r\n10 123456 \r\n")) << row_text.substr(row_text.size() - 20);
 }
 
+constexpr TextBuffer::Pages kBothPages[] = {TextBuffer::Pages::kSmallFirst,
+                                            TextBuffer::Pages::kLarge};
+
 TEST(TextBuffer, GrowsPastItsFirstEstimateKeepingItsText) {
-  TextBuffer text(1);
-  std::string expected;
-  for (int i = 0; i < 300000; ++i) {
-    const std::string part = std::to_string(i) + ' ';
-    text.Append(part);
-    expected += part;
+  for (const TextBuffer::Pages pages : kBothPages) {
+    SCOPED_TRACE(pages == TextBuffer::Pages::kLarge ? "large pages" : "small pages first");
+    TextBuffer text(1, pages);
+    std::string expected;
+    for (int i = 0; i < 300000; ++i) {
+      const std::string part = std::to_string(i) + ' ';
+      text.Append(part);
+      expected += part;
+    }
+    EXPECT_EQ(text.View(), expected);
+    TextBuffer moved = std::move(text);
+    EXPECT_EQ(moved.View(), expected);
+    EXPECT_EQ(text.Size(), 0u);
+    // Emptied and filled again, as the buffers of a text handed out in parts.
+    moved.Clear();
+    moved.Append("again");
+    EXPECT_EQ(moved.View(), "again");
   }
-  EXPECT_EQ(text.View(), expected);
-  TextBuffer moved = std::move(text);
-  EXPECT_EQ(moved.View(), expected);
-  EXPECT_EQ(text.Size(), 0u);
 }
 
 // A large estimate puts the buffer where its large pages line up: the text
@@ -208,23 +218,26 @@ TEST(TextBuffer, GrowsPastItsFirstEstimateKeepingItsText) {
 // a growth past the estimate.
 TEST(TextBuffer, LargeEstimateKeepsItsTextAcrossTrimAndGrowth) {
   constexpr std::size_t kEstimate = std::size_t{24} << 20;
-  TextBuffer text(kEstimate);
-  std::string expected;
-  std::mt19937 random(7);
-  while (expected.size() < kEstimate - 4096) {
-    const std::string part = std::to_string(random()) + ' ';
-    text.Append(part);
-    expected += part;
+  for (const TextBuffer::Pages pages : kBothPages) {
+    SCOPED_TRACE(pages == TextBuffer::Pages::kLarge ? "large pages" : "small pages first");
+    TextBuffer text(kEstimate, pages);
+    std::string expected;
+    std::mt19937 random(7);
+    while (expected.size() < kEstimate - 4096) {
+      const std::string part = std::to_string(random()) + ' ';
+      text.Append(part);
+      expected += part;
+    }
+    text.Trim();
+    ASSERT_EQ(text.View(), expected);
+    for (int i = 0; i < 200000; ++i) {
+      const std::string part = std::to_string(i) + "\r\n";
+      text.Append(part);
+      expected += part;
+    }
+    EXPECT_GT(text.Size(), kEstimate);
+    EXPECT_EQ(text.View(), expected);
   }
-  text.Trim();
-  ASSERT_EQ(text.View(), expected);
-  for (int i = 0; i < 200000; ++i) {
-    const std::string part = std::to_string(i) + "\r\n";
-    text.Append(part);
-    expected += part;
-  }
-  EXPECT_GT(text.Size(), kEstimate);
-  EXPECT_EQ(text.View(), expected);
 }
 
 TEST(TextBuffer, JoinGivesThePiecesInOrderAndEmptiesThem) {
