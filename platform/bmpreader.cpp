@@ -217,8 +217,10 @@ BlackMask Read(std::span<const std::uint8_t> bytes, const BmpLimits& limits, boo
     if (BlackMask::BytesFor(h.width, h.height) > limits.max_rle_mask_bytes) {
       throw EOutOfMemory(kOutOfMemory);
     }
-    BlackMask mask(h.width, h.height);
-    bmp::DecodeRle(bytes.subspan(pixel_offset), h.bits, h.black, h.top_down, mask);
+    const int threads = bmp::RleThreadsFor(available, BlackMask::BytesFor(h.width, h.height));
+    BlackMask mask(h.width, h.height,
+                   threads > 1 ? BlackMask::PageFill::kByWriters : BlackMask::PageFill::kAhead);
+    bmp::DecodeRle(bytes.subspan(pixel_offset), h.bits, h.black, h.top_down, mask, threads);
     return mask;
   }
 

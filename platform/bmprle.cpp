@@ -1,7 +1,13 @@
 #include "platform/bmprle.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstring>
+#include <limits>
+#include <new>
+#include <system_error>
+#include <thread>
 
 namespace nuvrel::bmp {
 
@@ -23,6 +29,11 @@ namespace nuvrel::bmp {
 // length.
 
 namespace {
+
+// Below this much work (data bytes, and an eighth of the mask's bytes for the
+// painting of long runs) one thread does it all: a second costs a thread
+// start and a pass over the first part's codes to find where it begins.
+constexpr std::uint64_t kRleTwoThreadsFrom = std::uint64_t{256} << 10;
 
 std::uint64_t LowBits(std::uint64_t n) {
   return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
@@ -105,28 +116,87 @@ class LineWriter {
   std::uint64_t bits_ = 0;
 };
 
-void FillAllBlack(BlackMask& mask) {
+// Paints lines [first, end) all black (rows in memory order either way).
+void FillBlack(BlackMask& mask, bool top_down, std::int64_t first, std::int64_t end) {
   const std::size_t words = mask.WordsPerRow();
-  if (words == 0) return;
+  if (words == 0 || first >= end) return;
   const std::uint64_t last = LowBits(mask.Width() % 64 == 0 ? 64 : mask.Width() % 64);
-  for (std::int32_t y = 0; y < mask.Height(); ++y) {
-    std::uint64_t* row = mask.Row(y);
+  const std::int64_t height = mask.Height();
+  const std::int64_t top = top_down ? first : height - end;
+  for (std::int64_t y = top; y < top + (end - first); ++y) {
+    std::uint64_t* row = mask.Row(static_cast<std::int32_t>(y));
     std::memset(row, 0xFF, (words - 1) * sizeof(std::uint64_t));
     row[words - 1] = last;
   }
 }
 
+// Between the two threads that share a picture's data: the first decodes
+// from the start; the second looks for a line start past the middle and,
+// unless the first has got there already, claims the lines from it on.
+// One atomic holds either how far the first has got, -(line + 1), or, once
+// claimed, the line the second starts at (0 or more). Both sides change it
+// by compare-and-swap only, so exactly one of them decodes each line.
+struct Handover {
+  static constexpr std::int64_t kFirstIsDone = std::numeric_limits<std::int64_t>::min();
+  std::atomic<std::int64_t> state{-1};
+};
+
+// The lines one decoding thread paints, from `first` on: each is painted
+// black as the data reaches it, so that what the data skips stays black and
+// every row is written by the thread that decodes it, while in the cache.
+class Lines {
+ public:
+  Lines(BlackMask& mask, bool top_down, std::int64_t first, Handover* handover)
+      : mask_(mask), top_down_(top_down), filled_(first), handover_(handover) {}
+
+  std::uint64_t* Row(std::int64_t line) const {
+    return mask_.Row(
+        static_cast<std::int32_t>(top_down_ ? line : std::int64_t{mask_.Height()} - 1 - line));
+  }
+
+  // Moves on to `line` (below the height): false when the second thread has
+  // claimed it, and this one must stop.
+  bool Enter(std::int64_t line) {
+    if (handover_ != nullptr) {
+      std::int64_t state = handover_->state.load(std::memory_order_acquire);
+      while (state < 0 && !handover_->state.compare_exchange_weak(state, -(line + 1))) {
+      }
+      if (state >= 0 && line >= state) return false;
+    }
+    FillBlack(mask_, top_down_, filled_, line + 1);
+    filled_ = std::max(filled_, line + 1);
+    return true;
+  }
+
+  // Paints black the lines of this part the data never reached.
+  void Finish() {
+    std::int64_t end = mask_.Height();
+    if (handover_ != nullptr) {
+      std::int64_t state = handover_->state.load(std::memory_order_acquire);
+      while (state < 0 && !handover_->state.compare_exchange_weak(state, Handover::kFirstIsDone)) {
+      }
+      if (state >= 0) end = state;
+    }
+    FillBlack(mask_, top_down_, filled_, end);
+  }
+
+ private:
+  BlackMask& mask_;
+  bool top_down_;
+  std::int64_t filled_;
+  Handover* handover_;
+};
+
+// Decodes codes from the start of line `line` (its left edge) to the end of
+// `data`, or until `lines` says stop.
 template <int kBits>
-void Decode(std::span<const std::uint8_t> data, const BlackTable& black, bool top_down,
-            BlackMask& mask) {
+void Decode(std::span<const std::uint8_t> data, std::int64_t line, const BlackTable& black,
+            const BlackMask& mask, Lines& lines) {
   const std::uint64_t width = static_cast<std::uint64_t>(mask.Width());
   const std::int64_t height = mask.Height();
-  auto row_of = [&](std::int64_t line) {
-    return mask.Row(static_cast<std::int32_t>(top_down ? line : height - 1 - line));
-  };
-  std::int64_t line = 0;
   LineWriter out(width);
-  out.Start(row_of(0), 0);
+  if (!lines.Enter(line)) return;
+  out.Start(lines.Row(line), 0);
   const std::uint8_t* in = data.data();
   const std::size_t size = data.size();
   std::size_t i = 0;
@@ -148,8 +218,8 @@ void Decode(std::span<const std::uint8_t> data, const BlackTable& black, bool to
     switch (value) {
       case 0:
         out.Flush();
-        if (++line >= height) return;
-        out.Start(row_of(line), 0);
+        if (++line >= height || !lines.Enter(line)) return;
+        out.Start(lines.Row(line), 0);
         break;
       case 1:
         out.Flush();
@@ -163,9 +233,9 @@ void Decode(std::span<const std::uint8_t> data, const BlackTable& black, bool to
         const std::uint64_t x = out.X() + in[i];
         if (in[i + 1] != 0) {
           line += in[i + 1];
-          if (line >= height) return;
+          if (line >= height || !lines.Enter(line)) return;
         }
-        out.Start(row_of(line), x);
+        out.Start(lines.Row(line), x);
         i += 2;
         break;
       }
@@ -215,16 +285,125 @@ void Decode(std::span<const std::uint8_t> data, const BlackTable& black, bool to
   out.Flush();
 }
 
+// Where a second thread can take over: the first line start (just after an
+// end of line) at which the work before it reaches `share` of the whole,
+// found by stepping over the codes without painting them. The work counts a
+// byte of data as one and a line as an eighth of its bytes in the mask (the
+// painting of its long runs).
+struct Split {
+  std::size_t offset = 0;  // 0: no split, one thread decodes it all
+  std::int64_t line = 0;
+};
+
+// The first code at or after `i` (a code boundary) that is not an encoded
+// run: its count byte is 0. The encoded runs before it are stepped over four
+// at a time, by looking for a zero byte at the even offsets of eight.
+std::size_t NextEscape(const std::uint8_t* in, std::size_t size, std::size_t i) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kCountBytes = 0x0080008000800080u;
+    while (size - i >= 8) {
+      std::uint64_t v;
+      std::memcpy(&v, in + i, sizeof v);
+      // Flags every zero byte; a byte of 1 just above a zero one may be
+      // flagged too, so the byte found is checked.
+      const std::uint64_t zero = (v - kOnes) & ~v & kCountBytes;
+      if (zero == 0) {
+        i += 8;
+        continue;
+      }
+      i += static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+      if (in[i] == 0) return i;
+      i += 2;
+    }
+  }
+  while (size - i >= 2 && in[i] != 0)
+    i += 2;
+  return i;
+}
+
+template <int kBits>
+Split FindSplit(std::span<const std::uint8_t> data, const BlackMask& mask, double share) {
+  const std::uint8_t* in = data.data();
+  const std::size_t size = data.size();
+  const std::int64_t height = mask.Height();
+  const std::uint64_t line_work = mask.Stride();
+  const auto from = static_cast<std::uint64_t>(
+      share * static_cast<double>(size + line_work * static_cast<std::uint64_t>(height)));
+  std::int64_t line = 0;
+  std::size_t i = 0;
+  for (;;) {
+    i = NextEscape(in, size, i);
+    if (size - i < 2) return {};
+    const unsigned value = in[i + 1];
+    i += 2;
+    if (value == 0) {
+      if (++line >= height) return {};
+      if (i + line_work * static_cast<std::uint64_t>(line) >= from) return {i, line};
+    } else if (value == 1) {
+      return {};
+    } else if (value == 2) {
+      if (size - i < 2) return {};
+      line += in[i + 1];
+      if (line >= height) return {};
+      i += 2;
+    } else {
+      const std::size_t bytes = kBits == 8 ? value : (value + 1) / 2;
+      if (size - i < bytes + (bytes & 1)) return {};
+      i += bytes + (bytes & 1);
+    }
+  }
+}
+
+// The share of the work the first thread is meant to do: the second first
+// steps over the codes of the first share, which costs about a fifth of
+// decoding them, before it starts on its own.
+constexpr double kFirstShare = 0.55;
+
+template <int kBits>
+void DecodeOn(std::span<const std::uint8_t> data, const BlackTable& black, bool top_down,
+              BlackMask& mask, int threads) {
+  Handover handover;
+  auto second_part = [&] {
+    const Split split = FindSplit<kBits>(data, mask, kFirstShare);
+    if (split.offset == 0) return;
+    std::int64_t state = handover.state.load(std::memory_order_acquire);
+    do {
+      // The first thread is at the split already, or done.
+      if (state >= 0 || -(state + 1) >= split.line) return;
+    } while (!handover.state.compare_exchange_weak(state, split.line));
+    Lines lines(mask, top_down, split.line, nullptr);
+    Decode<kBits>(data.subspan(split.offset), split.line, black, mask, lines);
+    lines.Finish();
+  };
+  std::thread second;
+  if (threads > 1) {
+    try {
+      second = std::thread(second_part);
+    } catch (const std::system_error&) {
+      // No second thread: this one decodes it all.
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  Lines lines(mask, top_down, 0, second.joinable() ? &handover : nullptr);
+  Decode<kBits>(data, 0, black, mask, lines);
+  lines.Finish();
+  if (second.joinable()) second.join();
+}
+
 }  // namespace
 
+int RleThreadsFor(std::uint64_t data_bytes, std::uint64_t mask_bytes) {
+  return data_bytes + mask_bytes / 8 >= kRleTwoThreadsFrom ? 2 : 1;
+}
+
 void DecodeRle(std::span<const std::uint8_t> data, int bits, const BlackTable& black, bool top_down,
-               BlackMask& mask) {
-  FillAllBlack(mask);
+               BlackMask& mask, int threads) {
   if (mask.Width() <= 0 || mask.Height() <= 0) return;
   if (bits == 8) {
-    Decode<8>(data, black, top_down, mask);
+    DecodeOn<8>(data, black, top_down, mask, threads);
   } else {
-    Decode<4>(data, black, top_down, mask);
+    DecodeOn<4>(data, black, top_down, mask, threads);
   }
 }
 

@@ -1,9 +1,9 @@
 // The BMP reader's fast paths: every row decoder (the baseline one and the
 // best this processor has) against a plain pixel-by-pixel reading of the same
 // bytes, at widths around the 64-pixel words; rows decoded on two threads
-// against one thread, with odd row paddings and both row orders; and large
-// pictures, which the reader decodes on two threads, against the grids they
-// were built from.
+// against one thread, with odd row paddings and both row orders; run-length
+// data split between two threads against one; and large pictures, which the
+// reader decodes on two threads, against the grids they were built from.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "platform/blackmask.h"
 #include "platform/bmpreader.h"
+#include "platform/bmprle.h"
 #include "platform/bmprows.h"
 #include "tests/support/bmpbuilder.h"
 #include "tests/support/grid.h"
@@ -230,6 +231,85 @@ TEST(DecodeRows, SmallPicturesStayOnOneThread) {
   EXPECT_EQ(bmp::DecodeThreadsFor(std::uint64_t{64} << 20), 2);
 }
 
+// Run-length data of every kind of code, for pictures of `height` lines:
+// runs (some past the line's end), absolute runs, ends of line (some early),
+// deltas, now and then an end of picture, data cut anywhere, or noise.
+Bytes RandomRle(int bits, std::int32_t width, std::int32_t height, std::mt19937& rng) {
+  Bytes data;
+  if (rng() % 8 == 0) {
+    data.resize(rng() % 4000);
+    for (auto& b : data)
+      b = static_cast<std::uint8_t>(rng() % 3 == 0 ? 0 : rng());
+    return data;
+  }
+  std::int32_t lines = 0;
+  while (lines <= height + 1) {
+    const unsigned kind = rng() % 100;
+    if (kind < 55) {
+      data.push_back(static_cast<std::uint8_t>(1 + rng() % std::min<std::int32_t>(255, width + 8)));
+      data.push_back(static_cast<std::uint8_t>(rng()));
+    } else if (kind < 70) {
+      const unsigned n = 3 + rng() % 40;
+      const unsigned bytes = bits == 8 ? n : (n + 1) / 2;
+      data.push_back(0);
+      data.push_back(static_cast<std::uint8_t>(n));
+      for (unsigned k = 0; k < bytes + (bytes & 1); ++k)
+        data.push_back(static_cast<std::uint8_t>(rng()));
+    } else if (kind < 95) {
+      data.push_back(0);
+      data.push_back(0);
+      ++lines;
+    } else if (kind < 99) {
+      const unsigned dy = rng() % 3;
+      data.insert(data.end(),
+                  {0, 2, static_cast<std::uint8_t>(rng() % 9), static_cast<std::uint8_t>(dy)});
+      lines += static_cast<std::int32_t>(dy);
+    } else {
+      data.insert(data.end(), {0, 1});
+      if (rng() % 2 == 0) break;
+    }
+  }
+  if (rng() % 4 == 0) data.resize(rng() % (data.size() + 1));
+  return data;
+}
+
+// Run-length data split between two threads paints the mask one thread
+// paints: wherever the split falls, whatever the codes around it.
+TEST(DecodeRle, TwoThreadsMatchOne) {
+  std::mt19937 rng(11);
+  const BlackTable black8 = TableOf({1, 5, 17, 200, 255});
+  const BlackTable black4 = TableOf({1, 2, 9, 15});
+  for (int bits : {8, 4}) {
+    for (std::int32_t width : {1, 3, 63, 64, 65, 130, 300}) {
+      for (std::int32_t height : {1, 2, 3, 5, 17, 64}) {
+        for (bool top_down : {false, true}) {
+          for (int trial = 0; trial < 6; ++trial) {
+            const Bytes data = RandomRle(bits, width, height, rng);
+            const BlackTable& black = bits == 8 ? black8 : black4;
+            BlackMask one(width, height);
+            BlackMask two(width, height);
+            bmp::DecodeRle(data, bits, black, top_down, one, 1);
+            bmp::DecodeRle(data, bits, black, top_down, two, 2);
+            for (std::int32_t y = 0; y < height; ++y) {
+              ASSERT_EQ(RowWords(two, y), RowWords(one, y))
+                  << "rle" << bits << " width " << width << " height " << height << " trial "
+                  << trial << " row " << y;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(DecodeRle, SmallDataStaysOnOneThread) {
+  EXPECT_EQ(bmp::RleThreadsFor(0, 0), 1);
+  EXPECT_EQ(bmp::RleThreadsFor(16 * 1024, 64 * 1024), 1);
+  EXPECT_EQ(bmp::RleThreadsFor(std::uint64_t{4} << 20, 0), 2);
+  // A large picture painted from little data: the painting is the work.
+  EXPECT_EQ(bmp::RleThreadsFor(4096, std::uint64_t{32} << 20), 2);
+}
+
 // Discs and stripes with an edge that is not on a word boundary.
 Grid LargeGrid(int width, int height) {
   Grid grid(height, std::string(width, '.'));
@@ -261,12 +341,25 @@ void ExpectGrid(const BlackMask& mask, const Grid& grid) {
   }
 }
 
-// Pictures with enough rows to be decoded on two threads, in the
-// uncompressed layouts of the builder, read back as their grids.
+// Pictures with enough rows to be decoded on two threads, in the layouts of
+// the builder, read back as their grids.
 TEST(Bmp, LargePicturesReadBackOnTwoThreads) {
   int checked = 0;
   for (const NamedLayout& l : StandardLayouts()) {
-    if (l.layout.compression == kBiRle8 || l.layout.compression == kBiRle4) continue;
+    if (l.layout.compression == kBiRle8 || l.layout.compression == kBiRle4) {
+      // Run-length data of a few hundred KiB: its lines are split where the
+      // first line starts past the middle of the data.
+      const Grid grid = LargeGrid(1001, 3001);
+      const Bytes bytes = BuildBmp(grid, l.layout);
+      if (bmp::RleThreadsFor(bytes.size() - 2048, BlackMask::BytesFor(1001, 3001)) != 2) {
+        ADD_FAILURE() << l.name << " would not use two threads";
+        continue;
+      }
+      SCOPED_TRACE(l.name);
+      ExpectGrid(ReadBmp(bytes), grid);
+      ++checked;
+      continue;
+    }
     const int bits = l.layout.bits;
     // Pictures of few bits a pixel need many pixels: two of them stand for
     // the rest, whose rows the test above covers.
