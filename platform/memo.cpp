@@ -19,6 +19,8 @@ constexpr std::size_t kFallbackSpace = std::size_t{64} << 20;
 // A text keeps small pages for its first bytes, so that the many short
 // pieces of a drawing's text do not each take a large page.
 constexpr std::size_t kSmallPagesFor = std::size_t{512} << 10;
+// A buffer used over and over keeps small pages for a short text only.
+constexpr std::size_t kFewSmallPagesFor = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -55,14 +57,17 @@ TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept {
   return *this;
 }
 
-// Space is taken in whole pages, and in whole large pages where there are
-// no small ones.
 std::size_t TextBuffer::SmallFor() const {
-  return pages_ == Pages::kLarge ? 0 : kSmallPagesFor;
+  return pages_ == Pages::kLarge ? kFewSmallPagesFor : kSmallPagesFor;
 }
 
+// Space is taken in whole pages; past its small pages, a buffer of large
+// ones takes whole large pages.
 std::size_t TextBuffer::WholeSpace(std::size_t bytes) const {
-  return pages_ == Pages::kLarge ? WholeLargePages(bytes) : WholePages(bytes);
+  if (pages_ != Pages::kLarge) return WholePages(bytes);
+  const std::size_t large =
+      WholeLargePages(std::max(bytes, kFewSmallPagesFor + 1) - kFewSmallPagesFor);
+  return large == 0 ? 0 : large + kFewSmallPagesFor;
 }
 
 void TextBuffer::Grow(std::size_t more) {

@@ -16,9 +16,10 @@ namespace nuvrel {
 // space first reserved moves the pages rather than copying them.
 class TextBuffer {
  public:
-  // Where a buffer takes small pages: for its first bytes, so that a text
-  // that stays short does not take a large page; or nowhere, for a buffer
-  // that is filled over and over and whose first large page soon pays.
+  // Where a buffer takes small pages: for its first 512 KiB, so that a
+  // text that stays short does not take a large page; or for its first 64
+  // KiB only, for a buffer that is filled over and over and whose large
+  // pages soon pay.
   enum class Pages { kSmallFirst, kLarge };
   TextBuffer() = default;
   // Reserves address space for `expected` bytes; asking for more than will
