@@ -651,6 +651,35 @@ class BlockPool {
 // Pictures from this many bytes of rows on take their blocks in large pages.
 constexpr std::uint64_t kLargeBlockPool = std::uint64_t{32} << 20;
 
+// A table of `count` pointers taken straight from the system's pages, as
+// they come (null), for a table whose every entry is written before it is
+// read: filling it first would only bring its pages in one by one. From 1
+// MiB on it is whole large pages.
+class PointerTable {
+ public:
+  explicit PointerTable(std::size_t count) {
+    if (count == 0) return;
+    if (count > SIZE_MAX / sizeof(const std::uint64_t*)) throw std::bad_alloc();
+    bytes_ = WholePages(count * sizeof(const std::uint64_t*));
+    const bool large = bytes_ >= kLargeFrom;
+    if (large) bytes_ = WholeLargePages(bytes_);
+    if (bytes_ == 0) throw std::bad_alloc();
+    data_ = static_cast<const std::uint64_t**>(ReservePages(bytes_, large ? 0 : kNoLargePages));
+    if (data_ == nullptr) throw std::bad_alloc();
+  }
+  ~PointerTable() { FreePages(data_, bytes_); }
+  PointerTable(const PointerTable&) = delete;
+  PointerTable& operator=(const PointerTable&) = delete;
+
+  const std::uint64_t*& operator[](std::size_t i) { return data_[i]; }
+  const std::uint64_t* const* Data() const { return data_; }
+
+ private:
+  static constexpr std::size_t kLargeFrom = std::size_t{1} << 20;
+  const std::uint64_t** data_ = nullptr;
+  std::size_t bytes_ = 0;
+};
+
 // The column words of a block of one colour, shared by every such block.
 constexpr std::array<std::uint64_t, 64> kWhiteColumns{};
 constexpr std::array<std::uint64_t, 64> MakeBlackColumns() {
@@ -669,7 +698,7 @@ class PackedPicture {
         words_(mask),
         strips_(mask.WordsPerRow()),
         row_blocks_((static_cast<std::size_t>(mask.Height()) + 63) / 64),
-        cells_(strips_ * row_blocks_, kWhiteColumns.data()) {}
+        cells_(strips_ * row_blocks_) {}
 
   // Keeps the column words of the bands [first, last) of 64 rows, and
   // writes their row lines to `text` unless it is null.
@@ -746,7 +775,7 @@ class PackedPicture {
     std::vector<Stretch> stretches;
     std::uint64_t short_block[64];
     for (std::size_t s = first; s < last; ++s) {
-      const std::uint64_t* const* cells = cells_.data() + s * row_blocks_;
+      const std::uint64_t* const* cells = cells_.Data() + s * row_blocks_;
       stretches.clear();
       for (std::size_t b = 0; b < row_blocks_; ++b) {
         const std::uint64_t* cell = cells[b];
@@ -834,8 +863,9 @@ class PackedPicture {
   PackedWords words_;
   std::size_t strips_;
   std::size_t row_blocks_;
-  // For each strip, top to bottom, the column words of each of its blocks.
-  std::vector<const std::uint64_t*> cells_;
+  // For each strip, top to bottom, the column words of each of its full
+  // blocks (a last band of fewer than 64 rows has none).
+  PointerTable cells_;
 };
 
 // ---- Pieces ------------------------------------------------------------------
