@@ -10,14 +10,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
+#include "platform/pages.h"
 
 namespace nuvrel {
 
@@ -37,6 +41,73 @@ class HeapBytes final : public FileBytes {
  private:
   std::uint8_t* data_;
   std::size_t size_;
+};
+
+// Regular files from this size on are read rather than mapped (see ReadAll).
+constexpr std::uint64_t kReadFrom = std::uint64_t{8} << 20;
+
+// A regular file read into pages of our own, large ones for a large file,
+// the halves of a large file on two threads.
+class PagedBytes final : public FileBytes {
+ public:
+  explicit PagedBytes(std::size_t size) : size_(size) {
+    const bool large = size >= kLargeFrom;
+    bytes_ = large ? WholeLargePages(size) : WholePages(size == 0 ? 1 : size);
+    if (bytes_ != 0)
+      data_ = static_cast<std::uint8_t*>(ReservePages(bytes_, large ? 0 : kNoLargePages));
+    if (data_ == nullptr) throw EOutOfMemory(kOutOfMemory);
+  }
+  ~PagedBytes() override { FreePages(data_, bytes_); }
+  std::span<const std::uint8_t> Bytes() const override { return {data_, size_}; }
+
+  // Reads the file's bytes from its start; a file that is cut short while
+  // it is read leaves the bytes that were there.
+  void ReadFrom(int handle) {
+    const std::size_t half = size_ >= kTwoThreadsFrom ? size_ / 2 : size_;
+    std::size_t second_done = 0;
+    bool second_failed = false;
+    std::thread second;
+    if (half < size_) {
+      try {
+        second = std::thread([&] { second_failed = !Read(handle, half, size_, second_done); });
+      } catch (const std::system_error&) {
+      }
+    }
+    std::size_t done = 0;
+    const std::size_t first_end = second.joinable() ? half : size_;
+    const bool ok = Read(handle, 0, first_end, done);
+    if (second.joinable()) second.join();
+    if (!ok || second_failed) throw EReadError(kStreamReadError);
+    // A file cut short ends at the first byte that could not be read.
+    if (done < first_end) {
+      size_ = done;
+    } else if (first_end < size_ && second_done < size_ - half) {
+      size_ = half + second_done;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kLargeFrom = std::size_t{1} << 20;
+  static constexpr std::size_t kTwoThreadsFrom = std::size_t{16} << 20;
+
+  // Reads [from, end) of the file; `done` is how many bytes came before the
+  // file ended. False on a read error.
+  bool Read(int handle, std::size_t from, std::size_t end, std::size_t& done) {
+    done = 0;
+    while (from + done < end) {
+      const ssize_t got =
+          ::pread(handle, data_ + from + done, end - from - done, static_cast<off_t>(from + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return false;
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_;
+  std::size_t bytes_ = 0;
 };
 
 // A mapped file that another program cuts short loses its tail pages, and
@@ -186,6 +257,17 @@ std::unique_ptr<FileBytes> TFileStream::ReadAll() {
   if (S_ISREG(info.st_mode)) {
     const auto size = static_cast<std::uint64_t>(info.st_size);
     if (size > SIZE_MAX / 2) throw EOutOfMemory(kOutOfMemory);
+    // A large file is read into large pages of our own. Mapping it costs
+    // no copy, but on some virtual machines the first reach of each small
+    // page of a mapping is a trap to the host even when the mapping call
+    // brought the pages in: 0.3 to 1.1 us a page over a whole file, where
+    // the read costs 0.25 to 0.45 us a page, and its pages are then large
+    // ones for every pass over them.
+    if (size >= kReadFrom) {
+      auto bytes = std::make_unique<PagedBytes>(static_cast<std::size_t>(size));
+      bytes->ReadFrom(handle_);
+      return bytes;
+    }
     if (size != 0) {
       void* data = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
                           MAP_PRIVATE | MAP_POPULATE, handle_, 0);

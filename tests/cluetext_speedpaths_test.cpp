@@ -281,8 +281,8 @@ TEST(TextBuffer, MemoSavesAndGivesBackItsPiecesByteForByte) {
   EXPECT_EQ(memo.Text(), "new");
 }
 
-// A regular file is mapped: its bytes are the file's, and stay so after the
-// stream is closed; an empty file gives no bytes.
+// A regular file's bytes are the file's, and stay so after the stream is
+// closed; an empty file gives no bytes.
 TEST(FileStream, ReadAllGivesTheWholeFileAndOutlivesTheStream) {
   test::TempDir dir;
   std::string content;

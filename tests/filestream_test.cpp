@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "tests/support/tempdir.h"
 
@@ -46,6 +48,30 @@ TEST(FileStream, TwoFilesReadAtOnceAreBothWhole) {
   EXPECT_EQ(std::string(b->Bytes().begin(), b->Bytes().end()), std::string(6000, 'b'));
   EXPECT_TRUE(a->Intact());
   EXPECT_TRUE(b->Intact());
+}
+
+// Large files are read rather than mapped, the halves of the largest on two
+// threads: every byte must come back in its place, whatever the size, and a
+// large file read while a small one is mapped is whole too.
+TEST(FileStream, LargeFilesReadBackWhole) {
+  test::TempDir dir;
+  test::WriteFile(dir.File("small"), std::string(6000, 's'));
+  auto small = TFileStream(dir.File("small"), FileMode::kOpenRead).ReadAll();
+  for (const std::size_t size : {std::size_t{8} << 20, (std::size_t{16} << 20) + 12345}) {
+    std::string content(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+      content[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::string name = dir.File("large" + std::to_string(size));
+    test::WriteFile(name, content);
+    auto bytes = TFileStream(name, FileMode::kOpenRead).ReadAll();
+    ASSERT_EQ(bytes->Bytes().size(), size);
+    EXPECT_TRUE(
+        std::equal(content.begin(), content.end(), bytes->Bytes().begin(),
+                   [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+        << size;
+    EXPECT_TRUE(bytes->Intact());
+  }
+  EXPECT_EQ(std::string(small->Bytes().begin(), small->Bytes().end()), std::string(6000, 's'));
 }
 
 }  // namespace
