@@ -42,8 +42,8 @@ class TBitmap {
   // Opens the file for reading, hands all its bytes to the BMP reader and
   // closes it again, on success and on failure. Throws what the file stream
   // and the reader throw; the bitmap keeps its old picture on failure. A
-  // 1-bit picture keeps the file's bytes (mapped, not copied) and reads its
-  // pixels from them.
+  // 1-bit picture keeps the file's bytes (as the file stream gives them,
+  // not decoded into a mask) and reads its pixels from them.
   void LoadFromFile(const std::string& file_name);
   // Throws EReadError when the file a 1-bit picture is read from was cut
   // short by another program since it was loaded: the pixels read from it

@@ -36,8 +36,9 @@ class TFileStream {
 
   // Reads the whole file from its first byte. Throws EReadError when the
   // system fails to read it and EOutOfMemory when it cannot be held. A
-  // regular file is mapped into memory rather than copied; the bytes stay
-  // valid while the FileBytes lives, even after the stream is closed.
+  // small regular file is mapped into memory rather than copied, a large one
+  // read into large pages; the bytes stay valid while the FileBytes lives,
+  // even after the stream is closed.
   std::unique_ptr<FileBytes> ReadAll();
   // Writes all of data with one call; throws EWriteError when the system
   // writes fewer bytes.
