@@ -13,6 +13,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -396,6 +397,48 @@ void Transpose64(std::uint64_t block[64]) {
 
 // ---- Passes ------------------------------------------------------------------
 
+// An array of `count` T taken straight from the system's pages, as they
+// come (zeros), for tables every entry of which is written before it is
+// read: filling them first would only bring their pages in one by one.
+// From 512 KiB on it is whole large pages; a small page's first write costs
+// a trap into the system, dear on some virtual machines.
+template <typename T>
+class PageArray {
+ public:
+  PageArray() = default;
+  explicit PageArray(std::size_t count) {
+    if (count == 0) return;
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    bytes_ = WholePages(count * sizeof(T));
+    const bool large = bytes_ >= kLargeFrom;
+    if (large) bytes_ = WholeLargePages(bytes_);
+    if (bytes_ == 0) throw std::bad_alloc();
+    data_ = static_cast<T*>(ReservePages(bytes_, large ? 0 : kNoLargePages));
+    if (data_ == nullptr) throw std::bad_alloc();
+  }
+  ~PageArray() { FreePages(data_, bytes_); }
+  PageArray(PageArray&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+  PageArray& operator=(PageArray&& other) noexcept {
+    if (this != &other) {
+      FreePages(data_, bytes_);
+      data_ = std::exchange(other.data_, nullptr);
+      bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+  }
+
+  bool Empty() const { return data_ == nullptr; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  T* Data() { return data_; }
+  const T* Data() const { return data_; }
+
+ private:
+  static constexpr std::size_t kLargeFrom = std::size_t{512} << 10;
+  T* data_ = nullptr;
+  std::size_t bytes_ = 0;
+};
+
 // Columns are read a group of 64-column strips at a time: each group's
 // 64 x 64 bit blocks are transposed so that every column becomes a line of
 // `height` bits, held in one buffer of kGroup x 64 x height bits a thread,
@@ -412,8 +455,8 @@ class ColumnScanner {
 
   // Takes the memory for a group's columns, if not taken yet.
   void Reserve() {
-    if (!columns_) {
-      columns_.reset(new std::uint64_t[kGroup * 64 * row_blocks_]);
+    if (columns_.Empty()) {
+      columns_ = PageArray<std::uint64_t>(std::max<std::size_t>(1, kGroup * 64 * row_blocks_));
       kinds_.reset(new std::uint8_t[kGroup * row_blocks_]);
     }
   }
@@ -445,7 +488,7 @@ class ColumnScanner {
         }
       }
       for (std::size_t g = 0; g < count; ++g) {
-        std::uint64_t* columns = columns_.get() + g * 64 * row_blocks_ + rb;
+        std::uint64_t* columns = columns_.Data() + g * 64 * row_blocks_ + rb;
         // A block all white or all black, common in drawings, is its own
         // transpose: only its kind is kept, and its columns read from that.
         if (any[g] == 0 || all[g] == ~std::uint64_t{0}) {
@@ -463,7 +506,7 @@ class ColumnScanner {
     const auto width = static_cast<std::size_t>(mask_.Width());
     const std::size_t group_width = std::min(width, (first + count) * 64) - first * 64;
     for (std::size_t c = 0; c < group_width; ++c) {
-      const std::uint64_t* column = columns_.get() + c * row_blocks_;
+      const std::uint64_t* column = columns_.Data() + c * row_blocks_;
       const std::uint8_t* kinds = kinds_.get() + c / 64 * row_blocks_;
       char* out = text.Room(RoomForLine(height));
       out = ScanLine(
@@ -486,7 +529,7 @@ class ColumnScanner {
   static constexpr std::uint8_t kWhiteBlock = 0;
   static constexpr std::uint8_t kBlackBlock = 1;
   static constexpr std::uint8_t kMixedBlock = 2;
-  std::unique_ptr<std::uint64_t[]> columns_;
+  PageArray<std::uint64_t> columns_;
   std::unique_ptr<std::uint8_t[]> kinds_;
 };
 
@@ -650,35 +693,6 @@ class BlockPool {
 
 // Pictures from this many bytes of rows on take their blocks in large pages.
 constexpr std::uint64_t kLargeBlockPool = std::uint64_t{32} << 20;
-
-// A table of `count` pointers taken straight from the system's pages, as
-// they come (null), for a table whose every entry is written before it is
-// read: filling it first would only bring its pages in one by one. From 1
-// MiB on it is whole large pages.
-class PointerTable {
- public:
-  explicit PointerTable(std::size_t count) {
-    if (count == 0) return;
-    if (count > SIZE_MAX / sizeof(const std::uint64_t*)) throw std::bad_alloc();
-    bytes_ = WholePages(count * sizeof(const std::uint64_t*));
-    const bool large = bytes_ >= kLargeFrom;
-    if (large) bytes_ = WholeLargePages(bytes_);
-    if (bytes_ == 0) throw std::bad_alloc();
-    data_ = static_cast<const std::uint64_t**>(ReservePages(bytes_, large ? 0 : kNoLargePages));
-    if (data_ == nullptr) throw std::bad_alloc();
-  }
-  ~PointerTable() { FreePages(data_, bytes_); }
-  PointerTable(const PointerTable&) = delete;
-  PointerTable& operator=(const PointerTable&) = delete;
-
-  const std::uint64_t*& operator[](std::size_t i) { return data_[i]; }
-  const std::uint64_t* const* Data() const { return data_; }
-
- private:
-  static constexpr std::size_t kLargeFrom = std::size_t{1} << 20;
-  const std::uint64_t** data_ = nullptr;
-  std::size_t bytes_ = 0;
-};
 
 // The column words of a block of one colour, shared by every such block.
 constexpr std::array<std::uint64_t, 64> kWhiteColumns{};
@@ -865,7 +879,7 @@ class PackedPicture {
   std::size_t row_blocks_;
   // For each strip, top to bottom, the column words of each of its full
   // blocks (a last band of fewer than 64 rows has none).
-  PointerTable cells_;
+  PageArray<const std::uint64_t*> cells_;
 };
 
 // ---- Pieces ------------------------------------------------------------------
