@@ -260,4 +260,41 @@ BlackMask ReadBmpBorrowing(std::span<const std::uint8_t> bytes, const BmpLimits&
   return Read(bytes, limits, true);
 }
 
+std::optional<BmpRows> PlanBmpRows(std::span<const std::uint8_t> head, std::uint64_t file_size) {
+  if (head.empty() || head.size() > file_size) return std::nullopt;
+  Header h;
+  std::uint64_t pixel_offset = 0;
+  try {
+    // Every check of the headers asks only that the file be long enough, so
+    // headers that pass in `head` pass in the whole file and read the same
+    // bytes there.
+    pixel_offset = ReadHeaders(head, h);
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+  if (h.compression != kBiRgb && h.compression != kBiBitfields) return std::nullopt;
+  if (h.bits < 4 || pixel_offset > file_size) return std::nullopt;
+  const std::uint64_t stride =
+      (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bits) + 31) / 32 * 4;
+  if (static_cast<std::uint64_t>(h.height) > (file_size - pixel_offset) / stride) {
+    return std::nullopt;
+  }
+  BmpRows rows(bmp::RowDecoder(h.bits, h.colour_bits, h.black));
+  rows.width_ = h.width;
+  rows.height_ = h.height;
+  rows.top_down_ = h.top_down;
+  rows.pixel_offset_ = pixel_offset;
+  rows.stride_ = stride;
+  return rows;
+}
+
+void BmpRows::Decode(const std::uint8_t* data, std::int32_t first, std::int32_t count,
+                     BlackMask& mask) const {
+  for (std::int32_t r = 0; r < count; ++r) {
+    const std::int32_t row = first + r;
+    decoder_.Decode(data + static_cast<std::uint64_t>(r) * stride_, width_,
+                    mask.Row(top_down_ ? row : height_ - 1 - row));
+  }
+}
+
 }  // namespace nuvrel

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/blackmask.h"
+#include "platform/bmprows.h"
 
 namespace nuvrel {
 
@@ -30,5 +32,42 @@ BlackMask ReadBmp(std::span<const std::uint8_t> bytes, const BmpLimits& limits =
 // already are a black mask, and leaving them in place saves the memory and
 // the time of a second copy.
 BlackMask ReadBmpBorrowing(std::span<const std::uint8_t> bytes, const BmpLimits& limits = {});
+
+// Where an uncompressed picture's rows lie in its file and how they become
+// mask rows, for a bitmap that reads a large file a few rows at a time
+// rather than whole: the rows are then read into a buffer used over and
+// over, and only the mask takes fresh memory.
+class BmpRows {
+ public:
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+  // Where the first stored row starts, and the bytes from one to the next.
+  std::uint64_t PixelOffset() const { return pixel_offset_; }
+  std::uint64_t Stride() const { return stride_; }
+  // Decodes `count` rows as the file stores them, from stored row `first`
+  // on, out of `data` (their bytes, Stride() apart), into `mask`, a mask of
+  // Width() x Height(). Rows apart may be decoded on different threads.
+  void Decode(const std::uint8_t* data, std::int32_t first, std::int32_t count,
+              BlackMask& mask) const;
+
+ private:
+  friend std::optional<BmpRows> PlanBmpRows(std::span<const std::uint8_t> head,
+                                            std::uint64_t file_size);
+  BmpRows(const bmp::RowDecoder& decoder) : decoder_(decoder) {}
+
+  bmp::RowDecoder decoder_;
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  bool top_down_ = false;
+  std::uint64_t pixel_offset_ = 0;
+  std::uint64_t stride_ = 0;
+};
+
+// The rows of the picture in a file of `file_size` bytes that begins with
+// `head`, when the picture is uncompressed with 4 bits a pixel or more, its
+// headers and colour table lie in `head` and the file holds all its rows:
+// decoding those rows then gives exactly the mask ReadBmp gives for the
+// whole file. Nothing otherwise, and ReadBmp of the whole file says why.
+std::optional<BmpRows> PlanBmpRows(std::span<const std::uint8_t> head, std::uint64_t file_size);
 
 }  // namespace nuvrel

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -40,6 +41,12 @@ class TFileStream {
   // read into large pages; the bytes stay valid while the FileBytes lives,
   // even after the stream is closed.
   std::unique_ptr<FileBytes> ReadAll();
+  // The size of a regular file; nothing for a pipe, a device or a folder.
+  std::optional<std::uint64_t> RegularFileSize() const;
+  // Reads into `into` from byte `offset` on: all of it unless the file ends
+  // first, and returns how much. Throws EReadError when the system fails to
+  // read. Threads may read different parts of one stream at once.
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) const;
   // Writes all of data with one call; throws EWriteError when the system
   // writes fewer bytes.
   void WriteBuffer(std::span<const char> data);

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -314,6 +315,26 @@ std::unique_ptr<FileBytes> TFileStream::ReadAll() {
   auto bytes = std::make_unique<HeapBytes>(data.size());
   std::memcpy(bytes->Data(), data.data(), data.size());
   return bytes;
+}
+
+std::optional<std::uint64_t> TFileStream::RegularFileSize() const {
+  struct stat info;
+  if (::fstat(handle_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::size_t TFileStream::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    if (offset + done > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
+    const ssize_t got =
+        ::pread(handle_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw EReadError(kStreamReadError);
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
 }
 
 void TFileStream::WriteBuffer(std::span<const char> data) {

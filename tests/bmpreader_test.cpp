@@ -1,14 +1,18 @@
 // The BMP reader: every stored layout against the grid it was built from,
 // the failures with their exact messages, every prefix of valid files,
-// headers and run-length data that lie, and random damage.
+// headers and run-length data that lie, and random damage; and, for each,
+// rows decoded as they are read wherever the reader allows it.
 #include "platform/bmpreader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -122,16 +126,43 @@ void PrintTo(const NamedGrid& grid, std::ostream* os) {
 
 using LayoutCase = std::tuple<NamedLayout, NamedGrid>;
 
+// Where the reader says a file's rows may be decoded as they are read (from
+// its first `head_size` bytes), doing so a few rows at a time must give the
+// very picture the reader gives for the whole file, which must be one.
+void ExpectRowsAsReadAgree(const Bytes& bytes, const Outcome& whole, std::size_t head_size) {
+  const std::span<const std::uint8_t> head(bytes.data(), std::min(head_size, bytes.size()));
+  const std::optional<BmpRows> rows = PlanBmpRows(head, bytes.size());
+  if (!rows) return;
+  ASSERT_EQ(whole.kind, "picture") << "head of " << head.size() << " bytes";
+  BlackMask mask(rows->Width(), rows->Height());
+  for (std::int32_t r = 0; r < rows->Height(); r += 3) {
+    const std::int32_t count = std::min(3, rows->Height() - r);
+    rows->Decode(
+        bytes.data() + rows->PixelOffset() + static_cast<std::uint64_t>(r) * rows->Stride(), r,
+        count, mask);
+  }
+  ASSERT_EQ(mask.Width(), whole.mask.Width());
+  ASSERT_EQ(mask.Height(), whole.mask.Height());
+  EXPECT_EQ(GridOf(mask), GridOf(whole.mask));
+  EXPECT_TRUE(PaddingClear(mask));
+}
+
 class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(LayoutTest, ReadsBackTheGrid) {
   const auto& [layout, grid] = GetParam();
-  const Outcome out = Read(BuildBmp(grid.grid, layout.layout));
+  const Bytes bytes = BuildBmp(grid.grid, layout.layout);
+  const Outcome out = Read(bytes);
   ASSERT_EQ(out.kind, "picture") << out.message;
   EXPECT_EQ(out.mask.Width(), static_cast<std::int32_t>(grid.grid[0].size()));
   EXPECT_EQ(out.mask.Height(), static_cast<std::int32_t>(grid.grid.size()));
   EXPECT_EQ(GridOf(out.mask), grid.grid);
   EXPECT_TRUE(PaddingClear(out.mask));
+  // Uncompressed pictures of 4 bits a pixel or more may be decoded as their
+  // rows are read, once the head holds their headers and colour table.
+  const bool rle = layout.layout.compression == kBiRle8 || layout.layout.compression == kBiRle4;
+  EXPECT_EQ(PlanBmpRows(bytes, bytes.size()).has_value(), !rle && layout.layout.bits >= 4);
+  ExpectRowsAsReadAgree(bytes, out, bytes.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Bmp, LayoutTest,
@@ -569,7 +600,9 @@ TEST_P(PrefixTest, EveryPrefixFailsCleanlyOrPaintsOnlyWhatItHas) {
   const std::size_t pixel_offset = whole[10] | whole[11] << 8;
   for (std::size_t size = 1; size < whole.size(); ++size) {
     SCOPED_TRACE("prefix of " + std::to_string(size) + " bytes");
-    const Outcome out = Read(Truncate(whole, size));
+    const Bytes cut = Truncate(whole, size);
+    const Outcome out = Read(cut);
+    ExpectRowsAsReadAgree(cut, out, cut.size());
     if (!rle || size < pixel_offset) {
       ASSERT_EQ(out.kind, "EReadError");
       ASSERT_EQ(out.message, "Stream read error");
@@ -626,6 +659,8 @@ TEST(Bmp, RandomDamageFailsCleanly) {
       }
       if (random() % 4 == 0) bytes.resize(random() % bytes.size());
       const Outcome out = Read(bytes, limits);
+      for (const std::size_t head : {std::size_t{54}, std::size_t{100}, bytes.size()})
+        ExpectRowsAsReadAgree(bytes, out, head);
       if (out.kind == "picture") {
         ASSERT_TRUE(PaddingClear(out.mask));
       } else {
