@@ -1,8 +1,16 @@
 #include "platform/bitmap.h"
 
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include "platform/bmpreader.h"
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
+#include "platform/pages.h"
 
 namespace nuvrel {
 
@@ -15,10 +23,104 @@ TBitmap::TBitmap() : canvas_(*this) {}
 
 TBitmap::~TBitmap() = default;
 
+namespace {
+
+// Files from this size on whose rows can be decoded as they are read are
+// read a few rows at a time: the whole file in memory of its own would cost
+// as many fresh pages as the file has bytes (the system zeroes each one),
+// where a buffer used over and over costs none and stays in the cache.
+constexpr std::uint64_t kRowsAsReadFrom = std::uint64_t{8} << 20;
+// What the headers and colour table of such a file are looked for in.
+constexpr std::size_t kHeadBytes = std::size_t{64} << 10;
+// The rows one thread reads at a time: as many as fit here, at least one.
+constexpr std::uint64_t kChunkBytes = std::uint64_t{512} << 10;
+
+// A buffer of whole pages, large ones, for a thread's rows.
+class RowBuffer {
+ public:
+  explicit RowBuffer(std::uint64_t bytes) {
+    if (bytes > SIZE_MAX / 2) throw EOutOfMemory(kOutOfMemory);
+    bytes_ = WholeLargePages(static_cast<std::size_t>(bytes));
+    data_ = bytes_ != 0 ? static_cast<std::uint8_t*>(ReservePages(bytes_, 0)) : nullptr;
+    if (data_ == nullptr) throw EOutOfMemory(kOutOfMemory);
+  }
+  ~RowBuffer() { FreePages(data_, bytes_); }
+  RowBuffer(const RowBuffer&) = delete;
+  RowBuffer& operator=(const RowBuffer&) = delete;
+  std::uint8_t* Data() const { return data_; }
+
+ private:
+  std::uint8_t* data_ = nullptr;
+  std::size_t bytes_ = 0;
+};
+
+// Reads stored rows [first, end) a chunk at a time and decodes them. A file
+// that ends before its rows do was cut short by another program: a read
+// error, as when the whole file is read.
+void ReadRows(const TFileStream& stream, const BmpRows& rows, std::int32_t first, std::int32_t end,
+              BlackMask& mask) {
+  if (first >= end) return;
+  const std::uint64_t stride = rows.Stride();
+  const std::uint64_t per_chunk = std::max<std::uint64_t>(1, kChunkBytes / stride);
+  RowBuffer buffer(per_chunk * stride);
+  for (std::int32_t r = first; r < end;) {
+    const auto count = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(per_chunk, static_cast<std::uint64_t>(end - r)));
+    const auto bytes = static_cast<std::size_t>(static_cast<std::uint64_t>(count) * stride);
+    const std::uint64_t at = rows.PixelOffset() + static_cast<std::uint64_t>(r) * stride;
+    if (stream.ReadAt(at, {buffer.Data(), bytes}) != bytes) throw EReadError(kStreamReadError);
+    rows.Decode(buffer.Data(), r, count, mask);
+    r += count;
+  }
+}
+
+// The mask of a large uncompressed picture, its rows read and decoded a few
+// at a time, the two halves on two threads; nothing when the file is small
+// or not such a picture.
+std::optional<BlackMask> LoadRowsAsRead(const TFileStream& stream) {
+  const std::optional<std::uint64_t> size = stream.RegularFileSize();
+  if (!size || *size < kRowsAsReadFrom) return std::nullopt;
+  std::vector<std::uint8_t> head(kHeadBytes);
+  head.resize(stream.ReadAt(0, head));
+  const std::optional<BmpRows> rows = PlanBmpRows(head, *size);
+  if (!rows) return std::nullopt;
+  BlackMask mask(rows->Width(), rows->Height(), BlackMask::PageFill::kByWriters);
+  const std::int32_t half = rows->Height() / 2;
+  std::exception_ptr second_failure;
+  std::thread second;
+  try {
+    second = std::thread([&] {
+      try {
+        ReadRows(stream, *rows, half, rows->Height(), mask);
+      } catch (...) {
+        second_failure = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+  }
+  try {
+    ReadRows(stream, *rows, 0, second.joinable() ? half : rows->Height(), mask);
+  } catch (...) {
+    if (second.joinable()) second.join();
+    throw;
+  }
+  if (second.joinable()) second.join();
+  if (second_failure) std::rethrow_exception(second_failure);
+  return mask;
+}
+
+}  // namespace
+
 void TBitmap::LoadFromFile(const std::string& file_name) {
   std::unique_ptr<FileBytes> bytes;
   {
     TFileStream stream(file_name, FileMode::kOpenRead);
+    std::optional<BlackMask> rows = LoadRowsAsRead(stream);
+    if (rows) {
+      mask_ = std::move(*rows);
+      source_.reset();
+      return;
+    }
     bytes = stream.ReadAll();
   }
   // A file cut short by another program while it was read gives a read

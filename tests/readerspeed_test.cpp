@@ -3,7 +3,8 @@
 // bytes, at widths around the 64-pixel words; rows decoded on two threads
 // against one thread, with odd row paddings and both row orders; run-length
 // data split between two threads against one; and large pictures, which the
-// reader decodes on two threads, against the grids they were built from.
+// reader decodes on two threads, against the grids they were built from,
+// and large files loaded a few rows at a time against the reader.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/bitmap.h"
 #include "platform/blackmask.h"
 #include "platform/bmpreader.h"
 #include "platform/bmprle.h"
 #include "platform/bmprows.h"
+#include "platform/exceptions.h"
 #include "tests/support/bmpbuilder.h"
 #include "tests/support/grid.h"
+#include "tests/support/tempdir.h"
 
 namespace nuvrel::test {
 namespace {
@@ -378,6 +382,44 @@ TEST(Bmp, LargePicturesReadBackOnTwoThreads) {
     ++checked;
   }
   EXPECT_GT(checked, 0);
+}
+
+// Large uncompressed files are loaded a few rows at a time, the halves on
+// two threads: the picture must be the one the reader makes of the whole
+// file, in both row orders and through a colour table or colour masks. A
+// file too short for its rows is left to the reader, and fails as it does.
+TEST(Bmp, LargeFilesDecodedAsTheyAreReadMatchTheReader) {
+  TempDir dir;
+  struct Case {
+    std::string layout;
+    int width;
+    int height;
+  };
+  // Each just over 8 MiB; widths off the 64-pixel words and the chunks.
+  const Case cases[] = {{"rgb32", 1001, 2100},
+                        {"top_down_pal8", 2003, 4200},
+                        {"bitfields16_565", 1501, 2800},
+                        {"h200_pal4", 4001, 4200}};
+  int checked = 0;
+  for (const NamedLayout& l : StandardLayouts()) {
+    for (const Case& c : cases) {
+      if (l.name != c.layout) continue;
+      SCOPED_TRACE(l.name);
+      const Grid grid = LargeGrid(c.width, c.height);
+      const Bytes bytes = BuildBmp(grid, l.layout);
+      ASSERT_GE(bytes.size(), std::size_t{8} << 20);
+      const std::string name = dir.File(l.name + ".bmp");
+      WriteFile(name, bytes);
+      TBitmap bitmap;
+      bitmap.LoadFromFile(name);
+      ExpectGrid(bitmap.Mask(), grid);
+      ++checked;
+      // Without its last rows.
+      WriteFile(name, Bytes(bytes.begin(), bytes.end() - 3 * c.width));
+      EXPECT_THROW(bitmap.LoadFromFile(name), EReadError);
+    }
+  }
+  EXPECT_EQ(checked, 4);
 }
 
 }  // namespace
