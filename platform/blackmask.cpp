@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/pages.h"
@@ -78,6 +79,15 @@ BlackMask::BlackMask(std::int32_t width, std::int32_t height, PageFill fill)
 }
 
 BlackMask::BlackMask() = default;
+
+std::uint8_t BlackMask::PackedByte(std::int32_t byte, std::int32_t y) const {
+  if (packed_.top != nullptr) return packed_.top[y * packed_.stride + byte];
+  const std::uint64_t stored = packed_.top_down ? static_cast<std::uint64_t>(y)
+                                                : static_cast<std::uint64_t>(height_ - 1 - y);
+  std::vector<std::uint8_t> row(packed_.row_bytes);
+  packed_.file->ReadStored(stored, 1, row.data());
+  return row[static_cast<std::size_t>(byte)];
+}
 
 BlackMask BlackMask::Borrow(std::int32_t width, std::int32_t height, const PackedRows& rows) {
   BlackMask mask;

@@ -8,10 +8,10 @@
 // WordsPerRow() and Stride() belong to no pixel and are never written.
 //
 // A mask may instead borrow the rows of a 1-bit picture where its file holds
-// them (Borrow): copying them would only double the memory and the time for
-// the same bits. Such a mask has no words of its own (Row() is not to be
-// called); its rows are read through Packed(), and the bytes it borrows must
-// outlive it.
+// them (Borrow), in memory or in the file itself: copying them would only
+// double the memory and the time for the same bits. Such a mask has no words
+// of its own (Row() is not to be called); its rows are read through
+// Packed(), and the bytes or the file it borrows must outlive it.
 #pragma once
 
 #include <cstddef>
@@ -23,11 +23,26 @@ namespace nuvrel {
 // The rows of a 1-bit picture as its file stores them: eight pixels a byte,
 // the leftmost in the byte's highest bit, each row padded to a multiple of 4
 // bytes whose bits past the width may hold anything.
+// Rows of a 1-bit picture left in its file and read from it when they are
+// asked for, a few at a time, into memory of the reader's own.
+class PackedRowFile {
+ public:
+  virtual ~PackedRowFile() = default;
+  // Reads `count` rows in the file's order, from stored row `first` on,
+  // into `into`, one after the other. Throws EReadError when the file no
+  // longer holds them (another program cut it short).
+  virtual void ReadStored(std::uint64_t first, std::uint64_t count, std::uint8_t* into) const = 0;
+};
+
 struct PackedRows {
   const std::uint8_t* top = nullptr;  // the first byte of the top row
   std::ptrdiff_t stride = 0;          // bytes from a row to the one below it
   std::size_t row_bytes = 0;          // bytes of a row, padding included
   bool black_is_zero = false;         // a clear bit is black, a set one not
+  // Instead of `top` and `stride`: the file the rows are read from, which
+  // stores them bottom-up unless `top_down`.
+  const PackedRowFile* file = nullptr;
+  bool top_down = false;
 };
 
 // Swaps the bits of every byte end for end: 8 bytes of packed rows, loaded
@@ -66,11 +81,13 @@ class BlackMask {
   const std::uint64_t* Row(std::int32_t y) const {
     return words_.get() + static_cast<std::size_t>(y) * stride_;
   }
-  bool IsPacked() const { return packed_.top != nullptr; }
+  bool IsPacked() const { return packed_.top != nullptr || packed_.file != nullptr; }
   const PackedRows& Packed() const { return packed_; }
+  // One pixel; for a mask whose rows are read from their file, a read of
+  // the row (the clue generator reads whole rows instead).
   bool IsBlack(std::int32_t x, std::int32_t y) const {
     if (IsPacked()) {
-      const std::uint8_t byte = packed_.top[y * packed_.stride + (x >> 3)];
+      const std::uint8_t byte = PackedByte(x >> 3, y);
       return ((byte >> (7 - (x & 7))) & 1u) != static_cast<unsigned>(packed_.black_is_zero);
     }
     return (Row(y)[x >> 6] >> (x & 63)) & 1u;
@@ -88,6 +105,8 @@ class BlackMask {
   }
 
  private:
+  std::uint8_t PackedByte(std::int32_t byte, std::int32_t y) const;
+
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   std::size_t words_per_row_ = 0;

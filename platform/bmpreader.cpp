@@ -260,23 +260,35 @@ BlackMask ReadBmpBorrowing(std::span<const std::uint8_t> bytes, const BmpLimits&
   return Read(bytes, limits, true);
 }
 
-std::optional<BmpRows> PlanBmpRows(std::span<const std::uint8_t> head, std::uint64_t file_size) {
-  if (head.empty() || head.size() > file_size) return std::nullopt;
-  Header h;
-  std::uint64_t pixel_offset = 0;
+namespace {
+
+// The headers of an uncompressed picture in a file of `file_size` bytes
+// that begins with `head`, when they and the colour table lie in `head` and
+// the file holds every row: then the reader, given the whole file, reads
+// the same headers and decodes those rows. Every check of the headers asks
+// only that the file be long enough, so headers that pass in `head` pass in
+// the whole file.
+bool PlanUncompressed(std::span<const std::uint8_t> head, std::uint64_t file_size, Header& h,
+                      std::uint64_t& pixel_offset, std::uint64_t& stride) {
+  if (head.empty() || head.size() > file_size) return false;
   try {
-    // Every check of the headers asks only that the file be long enough, so
-    // headers that pass in `head` pass in the whole file and read the same
-    // bytes there.
     pixel_offset = ReadHeaders(head, h);
   } catch (const Exception&) {
-    return std::nullopt;
+    return false;
   }
-  if (h.compression != kBiRgb && h.compression != kBiBitfields) return std::nullopt;
-  if (h.bits < 4 || pixel_offset > file_size) return std::nullopt;
-  const std::uint64_t stride =
-      (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bits) + 31) / 32 * 4;
-  if (static_cast<std::uint64_t>(h.height) > (file_size - pixel_offset) / stride) {
+  if (h.compression != kBiRgb && h.compression != kBiBitfields) return false;
+  if (pixel_offset > file_size) return false;
+  stride = (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bits) + 31) / 32 * 4;
+  return static_cast<std::uint64_t>(h.height) <= (file_size - pixel_offset) / stride;
+}
+
+}  // namespace
+
+std::optional<BmpRows> PlanBmpRows(std::span<const std::uint8_t> head, std::uint64_t file_size) {
+  Header h;
+  std::uint64_t pixel_offset = 0;
+  std::uint64_t stride = 0;
+  if (!PlanUncompressed(head, file_size, h, pixel_offset, stride) || h.bits < 4) {
     return std::nullopt;
   }
   BmpRows rows(bmp::RowDecoder(h.bits, h.colour_bits, h.black));
@@ -286,6 +298,25 @@ std::optional<BmpRows> PlanBmpRows(std::span<const std::uint8_t> head, std::uint
   rows.pixel_offset_ = pixel_offset;
   rows.stride_ = stride;
   return rows;
+}
+
+std::optional<BmpPackedPlan> PlanBmpPackedRows(std::span<const std::uint8_t> head,
+                                               std::uint64_t file_size) {
+  Header h;
+  std::uint64_t pixel_offset = 0;
+  std::uint64_t stride = 0;
+  if (!PlanUncompressed(head, file_size, h, pixel_offset, stride) || h.bits != 1 ||
+      h.black[0] == h.black[1]) {
+    return std::nullopt;
+  }
+  BmpPackedPlan plan;
+  plan.width = h.width;
+  plan.height = h.height;
+  plan.top_down = h.top_down;
+  plan.black_is_zero = h.black[0] != 0;
+  plan.pixel_offset = pixel_offset;
+  plan.stride = stride;
+  return plan;
 }
 
 void BmpRows::Decode(const std::uint8_t* data, std::int32_t first, std::int32_t count,

@@ -70,4 +70,21 @@ class BmpRows {
 // whole file. Nothing otherwise, and ReadBmp of the whole file says why.
 std::optional<BmpRows> PlanBmpRows(std::span<const std::uint8_t> head, std::uint64_t file_size);
 
+// Where the rows of a 1-bit picture lie in its file, for one that
+// ReadBmpBorrowing lends rather than decodes; worked out from the file's
+// first bytes as PlanBmpRows does, and nothing for any other file. A bitmap
+// can then lend the rows from the file itself (PackedRows::file): the
+// mask they make is exactly the one ReadBmpBorrowing makes of the whole
+// file.
+struct BmpPackedPlan {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  bool top_down = false;
+  bool black_is_zero = false;
+  std::uint64_t pixel_offset = 0;
+  std::uint64_t stride = 0;
+};
+std::optional<BmpPackedPlan> PlanBmpPackedRows(std::span<const std::uint8_t> head,
+                                               std::uint64_t file_size);
+
 }  // namespace nuvrel
