@@ -703,9 +703,38 @@ constexpr std::array<std::uint64_t, 64> MakeBlackColumns() {
 }
 constexpr std::array<std::uint64_t, 64> kBlackColumns = MakeBlackColumns();
 
+// Where a thread reads a picture's rows when the bitmap leaves them in the
+// file: a buffer of its own, used over and over.
+class RowWindow {
+ public:
+  std::uint8_t* Reserve(std::size_t bytes) {
+    if (bytes > capacity_) {
+      buffer_ = PageArray<std::uint8_t>(bytes);
+      capacity_ = bytes;
+    }
+    return buffer_.Data();
+  }
+
+ private:
+  PageArray<std::uint8_t> buffer_;
+  std::size_t capacity_ = 0;
+};
+
+// Some rows of a picture where they can be read: the first of them, and the
+// step from one to the next.
+struct RowSpan {
+  const std::uint8_t* first;
+  std::ptrdiff_t stride;
+  const std::uint8_t* Row(std::size_t i) const {
+    return first + static_cast<std::ptrdiff_t>(i) * stride;
+  }
+};
+
 class PackedPicture {
  public:
   static constexpr std::size_t kRowsAhead = 4;
+  // Rows read from the file at a time, outside the bands.
+  static constexpr std::size_t kRowsARead = 64;
 
   explicit PackedPicture(const BlackMask& mask)
       : mask_(mask),
@@ -716,19 +745,24 @@ class PackedPicture {
 
   // Keeps the column words of the bands [first, last) of 64 rows, and
   // writes their row lines to `text` unless it is null.
-  void ScanBands(std::size_t first, std::size_t last, BlockPool& pool, TextBuffer* text) {
+  void ScanBands(std::size_t first, std::size_t last, BlockPool& pool, TextBuffer* text,
+                 RowWindow& window) {
     const auto height = static_cast<std::size_t>(mask_.Height());
     const auto width = static_cast<std::size_t>(mask_.Width());
+    const bool in_memory = mask_.Packed().file == nullptr;
     for (std::size_t band = first; band < last; ++band) {
       const std::size_t top = band * 64;
       const std::size_t rows = std::min<std::size_t>(64, height - top);
+      const RowSpan span = Load(window, top, rows);
       const std::uint8_t* row[64];
       for (std::size_t r = 0; r < rows; ++r) {
-        row[r] = words_.Row(top + r);
+        row[r] = span.Row(r);
         // The hardware fetches ahead only within a page, and rows stored
         // bottom-up run backwards through the file: ask for a later row's
         // bytes while this one is scanned.
-        if (top + r + kRowsAhead < height) words_.Prefetch(words_.Row(top + r + kRowsAhead));
+        if (top + r + kRowsAhead < height && (in_memory || r + kRowsAhead < rows)) {
+          words_.Prefetch(span.Row(r + kRowsAhead));
+        }
         if (text != nullptr) {
           char* out = text->Room(RoomForLine(width));
           text->SetEnd(words_.ScanRow(row[r], out));
@@ -755,7 +789,7 @@ class PackedPicture {
 
   // The bytes the row lines will take, judged from up to 64 rows spread
   // over the picture.
-  std::uint64_t RowTextEstimate() const {
+  std::uint64_t RowTextEstimate(RowWindow& window) const {
     const auto height = static_cast<std::size_t>(mask_.Height());
     const std::size_t samples = std::min<std::size_t>(64, height);
     if (samples == 0) return 0;
@@ -763,29 +797,35 @@ class PackedPicture {
     std::uint64_t bytes = 0;
     for (std::size_t i = 0; i < samples; ++i) {
       text.Clear();
-      ScanRows(i * height / samples, i * height / samples + 1, text);
+      ScanRows(i * height / samples, i * height / samples + 1, text, window);
       bytes += text.Size();
     }
     return bytes * height / samples;
   }
 
   // Writes the row lines of rows [first, last).
-  void ScanRows(std::size_t first, std::size_t last, TextBuffer& text) const {
+  void ScanRows(std::size_t first, std::size_t last, TextBuffer& text, RowWindow& window) const {
     const auto width = static_cast<std::size_t>(mask_.Width());
-    for (std::size_t y = first; y < last; ++y) {
-      if (y + kRowsAhead < last) words_.Prefetch(words_.Row(y + kRowsAhead));
-      char* out = text.Room(RoomForLine(width));
-      text.SetEnd(words_.ScanRow(words_.Row(y), out));
+    for (std::size_t at = first; at < last; at += kRowsARead) {
+      const std::size_t rows = std::min(kRowsARead, last - at);
+      const RowSpan span = Load(window, at, rows);
+      for (std::size_t r = 0; r < rows; ++r) {
+        if (r + kRowsAhead < rows) words_.Prefetch(span.Row(r + kRowsAhead));
+        char* out = text.Room(RoomForLine(width));
+        text.SetEnd(words_.ScanRow(span.Row(r), out));
+      }
     }
   }
 
   // Writes the column lines of strips [first, last); every band is done.
   // A strip's blocks of one colour in a row are one step of its columns,
   // whatever their number: in drawings most of a column is such stretches.
-  void ScanColumns(std::size_t first, std::size_t last, TextBuffer& text) const {
+  void ScanColumns(std::size_t first, std::size_t last, TextBuffer& text, RowWindow& window) const {
     const auto width = static_cast<std::size_t>(mask_.Width());
     const auto height = static_cast<std::size_t>(mask_.Height());
     const std::size_t short_rows = height % 64;
+    const RowSpan short_span =
+        short_rows != 0 ? Load(window, height - short_rows, short_rows) : RowSpan{nullptr, 0};
     std::vector<Stretch> stretches;
     std::uint64_t short_block[64];
     for (std::size_t s = first; s < last; ++s) {
@@ -794,9 +834,8 @@ class PackedPicture {
       for (std::size_t b = 0; b < row_blocks_; ++b) {
         const std::uint64_t* cell = cells[b];
         if (b + 1 == row_blocks_ && short_rows != 0) {
-          const std::size_t top = b * 64;
           cell = Block(
-              short_rows, [&](std::size_t r) { return words_.Raw(words_.Row(top + r), s); },
+              short_rows, [&](std::size_t r) { return words_.Raw(short_span.Row(r), s); },
               short_block);
         }
         const bool white = cell == kWhiteColumns.data();
@@ -860,6 +899,19 @@ class PackedPicture {
       into[r] = 0;
     Transpose64(into);
     return into;
+  }
+
+  // Rows [first, first + count) where this thread can read them: in the
+  // bitmap's memory, or read from the file into the thread's window.
+  RowSpan Load(RowWindow& window, std::size_t first, std::size_t count) const {
+    const PackedRows& rows = mask_.Packed();
+    if (rows.file == nullptr) return {words_.Row(first), rows.stride};
+    std::uint8_t* into = window.Reserve(count * rows.row_bytes);
+    const auto height = static_cast<std::size_t>(mask_.Height());
+    rows.file->ReadStored(rows.top_down ? first : height - first - count, count, into);
+    const auto step = static_cast<std::ptrdiff_t>(rows.row_bytes);
+    if (rows.top_down) return {into, step};
+    return {into + (count - 1) * rows.row_bytes, -step};
   }
 
   // Keeps the column words of a full band's block for the column pass.
@@ -954,12 +1006,12 @@ void BuildPiece(const BlackMask& mask, const Piece& piece, LineScan how, ColumnS
 }
 
 void BuildPiece(const BlackMask& mask, const Piece& piece, PackedPicture& picture, BlockPool& pool,
-                TextBuffer& text) {
+                RowWindow& window, TextBuffer& text) {
   if (piece.header) PutHeader(mask, text);
   if (piece.rows) {
-    picture.ScanBands(piece.first / 64, (piece.last + 63) / 64, pool, &text);
+    picture.ScanBands(piece.first / 64, (piece.last + 63) / 64, pool, &text, window);
   } else {
-    picture.ScanColumns(piece.first, piece.last, text);
+    picture.ScanColumns(piece.first, piece.last, text, window);
   }
 }
 
@@ -1027,6 +1079,7 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTex
       try {
         std::unique_ptr<ColumnScanner> columns;
         if (!packed) columns = std::make_unique<ColumnScanner>(mask, how);
+        RowWindow window;
         for (std::size_t k = next++; k < order.size() && !failed; k = next++) {
           const std::size_t i = order[k];
           if (packed && !plan[i].rows) {
@@ -1036,7 +1089,7 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTex
           }
           texts[i] = TextBuffer(plan[i].estimate);
           if (packed) {
-            BuildPiece(mask, plan[i], *picture, pool, texts[i]);
+            BuildPiece(mask, plan[i], *picture, pool, window, texts[i]);
           } else {
             BuildPiece(mask, plan[i], how, *columns, texts[i]);
           }
@@ -1158,6 +1211,7 @@ struct ClueTextStream::Plan {
   // A 1-bit file's rows, with the column words kept by each thread.
   std::unique_ptr<PackedPicture> packed;
   std::unique_ptr<BlockPool> pools[2];
+  RowWindow windows[2];
   // When a 1-bit picture's row lines are short next to its rows (a
   // drawing's), they are written as the rows are read for the column words,
   // and kept, a text for each take of bands, rather than read a second time.
@@ -1173,7 +1227,7 @@ struct ClueTextStream::Plan {
       const std::size_t first = part * strips_per_part;
       const std::size_t last = std::min(mask.WordsPerRow(), first + strips_per_part);
       if (packed) {
-        packed->ScanColumns(first, last, text);
+        packed->ScanColumns(first, last, text, windows[thread]);
       } else {
         for (std::size_t s = first; s < last; s += kGroup)
           scanners[thread].Scan(s, std::min(kGroup, last - s), text);
@@ -1182,7 +1236,7 @@ struct ClueTextStream::Plan {
       const std::size_t first = (part - column_parts) * rows_per_part;
       const std::size_t last = std::min(height, first + rows_per_part);
       if (packed) {
-        packed->ScanRows(first, last, text);
+        packed->ScanRows(first, last, text, windows[thread]);
       } else {
         ScanRows(mask, static_cast<std::int32_t>(first), static_cast<std::int32_t>(last), how,
                  text);
@@ -1205,7 +1259,8 @@ struct ClueTextStream::Plan {
             text = &row_texts[b / kBandsATake];
             *text = TextBuffer(kRowPartBytes);
           }
-          packed->ScanBands(b, std::min(bands, b + kBandsATake), *pools[thread], text);
+          packed->ScanBands(b, std::min(bands, b + kBandsATake), *pools[thread], text,
+                            windows[thread]);
         }
       } catch (...) {
         failure.Keep();
@@ -1261,7 +1316,7 @@ ClueTextStream::ClueTextStream(const TBitmap& bitmap, const ClueTextOptions& opt
       // Reading the rows again costs about a sixth of what keeping their
       // text costs, a byte for a byte: fresh pages, and a write that no
       // longer overlaps any building.
-      if (plan.packed->RowTextEstimate() <= row_bytes_in_file / 6) {
+      if (plan.packed->RowTextEstimate(plan.windows[0]) <= row_bytes_in_file / 6) {
         plan.rows_kept = true;
         plan.row_texts.resize((height + 64 * kBandsATake - 1) / (64 * kBandsATake));
         plan.parts = plan.column_parts;

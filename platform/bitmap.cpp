@@ -75,14 +75,11 @@ void ReadRows(const TFileStream& stream, const BmpRows& rows, std::int32_t first
 }
 
 // The mask of a large uncompressed picture, its rows read and decoded a few
-// at a time, the two halves on two threads; nothing when the file is small
-// or not such a picture.
-std::optional<BlackMask> LoadRowsAsRead(const TFileStream& stream) {
-  const std::optional<std::uint64_t> size = stream.RegularFileSize();
-  if (!size || *size < kRowsAsReadFrom) return std::nullopt;
-  std::vector<std::uint8_t> head(kHeadBytes);
-  head.resize(stream.ReadAt(0, head));
-  const std::optional<BmpRows> rows = PlanBmpRows(head, *size);
+// at a time, the two halves on two threads; nothing when it is not such a
+// picture.
+std::optional<BlackMask> LoadRowsAsRead(const TFileStream& stream,
+                                        std::span<const std::uint8_t> head, std::uint64_t size) {
+  const std::optional<BmpRows> rows = PlanBmpRows(head, size);
   if (!rows) return std::nullopt;
   BlackMask mask(rows->Width(), rows->Height(), BlackMask::PageFill::kByWriters);
   const std::int32_t half = rows->Height() / 2;
@@ -109,19 +106,59 @@ std::optional<BlackMask> LoadRowsAsRead(const TFileStream& stream) {
   return mask;
 }
 
+// The rows of a large 1-bit picture, left in its file: the clue generator
+// reads them a few at a time as it needs them, so they take no memory of
+// their own but the reader's buffers.
+class FileRows final : public PackedRowFile {
+ public:
+  FileRows(std::unique_ptr<TFileStream> stream, std::uint64_t pixel_offset, std::uint64_t row_bytes)
+      : stream_(std::move(stream)), pixel_offset_(pixel_offset), row_bytes_(row_bytes) {}
+
+  void ReadStored(std::uint64_t first, std::uint64_t count, std::uint8_t* into) const override {
+    const std::uint64_t bytes = count * row_bytes_;
+    if (stream_->ReadAt(pixel_offset_ + first * row_bytes_,
+                        {into, static_cast<std::size_t>(bytes)}) != bytes) {
+      throw EReadError(kStreamReadError);
+    }
+  }
+
+ private:
+  std::unique_ptr<TFileStream> stream_;
+  std::uint64_t pixel_offset_;
+  std::uint64_t row_bytes_;
+};
+
 }  // namespace
 
 void TBitmap::LoadFromFile(const std::string& file_name) {
   std::unique_ptr<FileBytes> bytes;
   {
-    TFileStream stream(file_name, FileMode::kOpenRead);
-    std::optional<BlackMask> rows = LoadRowsAsRead(stream);
-    if (rows) {
-      mask_ = std::move(*rows);
-      source_.reset();
-      return;
+    auto stream = std::make_unique<TFileStream>(file_name, FileMode::kOpenRead);
+    const std::optional<std::uint64_t> size = stream->RegularFileSize();
+    if (size && *size >= kRowsAsReadFrom) {
+      std::vector<std::uint8_t> head(kHeadBytes);
+      head.resize(stream->ReadAt(0, head));
+      if (std::optional<BlackMask> rows = LoadRowsAsRead(*stream, head, *size)) {
+        mask_ = std::move(*rows);
+        source_.reset();
+        row_file_.reset();
+        return;
+      }
+      if (const std::optional<BmpPackedPlan> plan = PlanBmpPackedRows(head, *size)) {
+        auto file = std::make_unique<FileRows>(std::move(stream), plan->pixel_offset, plan->stride);
+        PackedRows rows;
+        rows.row_bytes = static_cast<std::size_t>(plan->stride);
+        rows.black_is_zero = plan->black_is_zero;
+        rows.file = file.get();
+        rows.top_down = plan->top_down;
+        // The old mask may borrow from the old file or bytes: it goes first.
+        mask_ = BlackMask::Borrow(plan->width, plan->height, rows);
+        row_file_ = std::move(file);
+        source_.reset();
+        return;
+      }
     }
-    bytes = stream.ReadAll();
+    bytes = stream->ReadAll();
   }
   // A file cut short by another program while it was read gives a read
   // error, whatever the reader made of the bytes that were lost.
@@ -135,6 +172,7 @@ void TBitmap::LoadFromFile(const std::string& file_name) {
   if (!bytes->Intact()) throw EReadError(kStreamReadError);
   // The old mask may borrow from the old bytes: it goes before they do.
   mask_ = std::move(mask);
+  row_file_.reset();
   if (mask_.IsPacked()) {
     source_ = std::move(bytes);
   } else {
@@ -149,11 +187,13 @@ void TBitmap::EnsureIntact() const {
 void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) {
   mask_ = ReadBmp(bytes);
   source_.reset();
+  row_file_.reset();
 }
 
 void TBitmap::Assign(BlackMask mask) {
   mask_ = std::move(mask);
   source_.reset();
+  row_file_.reset();
 }
 
 }  // namespace nuvrel

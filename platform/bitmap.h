@@ -39,11 +39,14 @@ class TBitmap {
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 
-  // Opens the file for reading, hands all its bytes to the BMP reader and
+  // Opens the file for reading, hands its bytes to the BMP reader and
   // closes it again, on success and on failure. Throws what the file stream
   // and the reader throw; the bitmap keeps its old picture on failure. A
   // 1-bit picture keeps the file's bytes (as the file stream gives them,
-  // not decoded into a mask) and reads its pixels from them.
+  // not decoded into a mask) and reads its pixels from them; a large one
+  // keeps the file itself open instead, and its rows are read from it as
+  // they are asked for. A large uncompressed picture of more bits a pixel
+  // is read and decoded a few rows at a time.
   void LoadFromFile(const std::string& file_name);
   // Throws EReadError when the file a 1-bit picture is read from was cut
   // short by another program since it was loaded: the pixels read from it
@@ -59,9 +62,10 @@ class TBitmap {
   const BlackMask& Mask() const { return mask_; }
 
  private:
-  // The file bytes the mask borrows its rows from, if it does; declared
-  // before the mask so that the mask goes first.
+  // The file bytes, or the file, the mask borrows its rows from, if it
+  // does; declared before the mask so that the mask goes first.
   std::unique_ptr<FileBytes> source_;
+  std::unique_ptr<PackedRowFile> row_file_;
   BlackMask mask_;
   TCanvas canvas_;
 };

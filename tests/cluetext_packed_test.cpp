@@ -15,6 +15,8 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "clues/cluetext.h"
@@ -228,6 +230,60 @@ TEST(PackedPicture, FileCutShortAfterLoadingIsAReadError) {
   stream.WriteTo([&streamed](std::string_view part) { streamed += part.size(); });
   EXPECT_GT(streamed, 0u);
   EXPECT_THROW(cut.EnsureIntact(), EReadError);
+}
+
+// A large 1-bit picture is not read whole: the bitmap keeps its file open
+// and the generator reads the rows it needs, a band at a time. Its text is
+// the reference text whether its rows are kept from the first reading (a
+// drawing) or read again for the rows' lines (every fourth row busy), in
+// both row orders, by the stream and in pieces; its pixels read one by one
+// are the picture's; and a file cut short while it is read is a read error.
+TEST(PackedPicture, LargeFileRowsAreReadFromTheFile) {
+  test::TempDir dir;
+  const std::string name = dir.File("large.bmp");
+  constexpr int kWidth = 8000;
+  constexpr int kHeight = 8400;  // not a whole number of bands
+  for (const bool busy : {false, true}) {
+    test::Grid grid(kHeight, std::string(kWidth, '.'));
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const int dx = x % 1500 - 700;
+        const int dy = y % 1300 - 650;
+        const bool disc = dx * dx + dy * dy < 400 * 400;
+        const bool stripe = busy && y % 4 == 0 && x % 2 == 0;
+        if (disc != stripe) grid[y][x] = '#';
+      }
+    }
+    const std::string expected = test::ReferenceClueText(grid, kWidth);
+    const bool top_down = busy;
+    SCOPED_TRACE(busy ? "busy rows, top-down" : "a drawing, bottom-up");
+    const std::vector<std::uint8_t> bytes =
+        test::BuildBmp(grid, OneBit(/*black_first=*/busy, top_down, /*noisy_padding=*/true));
+    ASSERT_GE(bytes.size(), std::size_t{8} << 20);
+    test::WriteFile(name, bytes);
+
+    TBitmap bitmap;
+    bitmap.LoadFromFile(name);
+    ASSERT_TRUE(bitmap.Mask().IsPacked());
+    ASSERT_NE(bitmap.Mask().Packed().file, nullptr);
+    EXPECT_EQ(BuildClueText(bitmap), expected);
+    ClueTextStream stream(bitmap);
+    std::string streamed;
+    stream.WriteTo([&streamed](std::string_view part) { streamed += part; });
+    EXPECT_EQ(streamed, expected);
+    for (const auto& [x, y] : {std::pair{0, 0}, {kWidth - 1, kHeight - 1}, {700, 650}, {3, 4}}) {
+      EXPECT_EQ(bitmap.Canvas().Pixels(x, y) == clBlack, grid[y][x] == '#') << x << "," << y;
+    }
+
+    std::filesystem::resize_file(name, bytes.size() / 2);
+    EXPECT_THROW((void)BuildClueText(bitmap), EReadError);
+    EXPECT_THROW(
+        {
+          ClueTextStream cut(bitmap);
+          cut.WriteTo([](std::string_view) {});
+        },
+        EReadError);
+  }
 }
 
 }  // namespace
