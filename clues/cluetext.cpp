@@ -750,6 +750,8 @@ class PackedPicture {
     const auto height = static_cast<std::size_t>(mask_.Height());
     const auto width = static_cast<std::size_t>(mask_.Width());
     const bool in_memory = mask_.Packed().file == nullptr;
+    std::vector<std::uint64_t> any;
+    std::vector<std::uint64_t> all;
     for (std::size_t band = first; band < last; ++band) {
       const std::size_t top = band * 64;
       const std::size_t rows = std::min<std::size_t>(64, height - top);
@@ -773,12 +775,32 @@ class PackedPicture {
       // picture would take many times its own size. The column pass
       // transposes them when it comes to them instead.
       if (rows < 64) continue;
+      // Which strips have a black pixel in the band, and which are all
+      // black, a row at a time while the row is in the cache: only the
+      // strips of both colours are gathered a word from each row and
+      // transposed, and in a drawing those are few.
+      const std::size_t inner = words_.Last();
+      any.assign(inner, 0);
+      all.assign(inner, ~std::uint64_t{0});
+      for (std::size_t r = 0; r < 64; ++r) {
+        for (std::size_t i = 0; i < inner; ++i) {
+          const std::uint64_t w = words_.RawInner(row[r], i);
+          any[i] |= w;
+          all[i] &= w;
+        }
+      }
       std::uint64_t block[64];
-      for (std::size_t s = 0; s < words_.Last(); ++s) {
-        Keep(band, s,
-             Block(
-                 64, [&](std::size_t r) { return words_.RawInner(row[r], s); }, block),
-             pool);
+      for (std::size_t s = 0; s < inner; ++s) {
+        if (any[s] == 0) {
+          Keep(band, s, kWhiteColumns.data(), pool);
+        } else if (all[s] == ~std::uint64_t{0}) {
+          Keep(band, s, kBlackColumns.data(), pool);
+        } else {
+          Keep(band, s,
+               Block(
+                   64, [&](std::size_t r) { return words_.RawInner(row[r], s); }, block),
+               pool);
+        }
       }
       Keep(band, words_.Last(),
            Block(
