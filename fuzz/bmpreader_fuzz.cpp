@@ -1,13 +1,63 @@
 // Fuzz target: the BMP reader alone. Every input must end in a picture or in
 // one of the reader's three failures; anything else is a bug and aborts.
+// Where the reader plans a file's rows from its first bytes (for a bitmap
+// that reads a large file a few rows at a time, or lends a 1-bit file's
+// rows from the file), the whole file must be a picture, and the rows
+// decoded as planned must be that picture.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <span>
 
 #include "fuzz/fuzzlimits.h"
 #include "platform/bmpreader.h"
 #include "platform/exceptions.h"
 
+namespace {
+
+// Checks the plans made from the first `head` bytes against the reading of
+// the whole input.
+void CheckPlans(const std::uint8_t* data, std::size_t size, std::size_t head) {
+  const std::span<const std::uint8_t> first(data, std::min(head, size));
+  const std::optional<nuvrel::BmpRows> rows = nuvrel::PlanBmpRows(first, size);
+  const std::optional<nuvrel::BmpPackedPlan> packed = nuvrel::PlanBmpPackedRows(first, size);
+  if (!rows && !packed) return;
+  if (rows && packed) std::abort();
+  nuvrel::BlackMask whole;
+  try {
+    whole = nuvrel::ReadBmpBorrowing({data, size}, nuvrel::fuzz::kLimits);
+  } catch (const nuvrel::Exception&) {
+    std::abort();
+  }
+  if (packed) {
+    const nuvrel::PackedRows& lent = whole.Packed();
+    if (!whole.IsPacked() || packed->width != whole.Width() || packed->height != whole.Height() ||
+        packed->black_is_zero != lent.black_is_zero || packed->stride != lent.row_bytes) {
+      std::abort();
+    }
+    const std::uint8_t* first_stored = data + packed->pixel_offset;
+    const std::uint8_t* top =
+        packed->top_down ? first_stored : first_stored + (packed->height - 1) * packed->stride;
+    if (top != lent.top) std::abort();
+    return;
+  }
+  if (rows->Width() != whole.Width() || rows->Height() != whole.Height()) std::abort();
+  nuvrel::BlackMask mask(rows->Width(), rows->Height());
+  for (std::int32_t r = 0; r < rows->Height(); ++r)
+    rows->Decode(data + rows->PixelOffset() + static_cast<std::uint64_t>(r) * rows->Stride(), r, 1,
+                 mask);
+  for (std::int32_t y = 0; y < mask.Height(); ++y) {
+    if (std::memcmp(mask.Row(y), whole.Row(y), mask.WordsPerRow() * 8) != 0) std::abort();
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CheckPlans(data, size, size);
+  CheckPlans(data, size, 64);
   try {
     const nuvrel::BlackMask mask = nuvrel::ReadBmp({data, size}, nuvrel::fuzz::kLimits);
     // Touch every word, padding included, so a short buffer shows up.
