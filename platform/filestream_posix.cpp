@@ -45,7 +45,7 @@ class HeapBytes final : public FileBytes {
 };
 
 // Regular files from this size on are read rather than mapped (see ReadAll).
-constexpr std::uint64_t kReadFrom = std::uint64_t{8} << 20;
+constexpr std::uint64_t kReadFrom = std::uint64_t{1} << 20;
 
 // A regular file read into pages of our own, large ones for a large file,
 // the halves of a large file on two threads.
