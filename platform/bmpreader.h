@@ -1,5 +1,7 @@
 // The BMP reader: a pure function from a file's bytes to its black mask.
-// It does no file access; the bitmap hands it the bytes of the whole file.
+// It does no file access; the bitmap hands it the bytes of the whole file,
+// or, for a large file, its first bytes and its size, from which the reader
+// says where the rows lie so that the bitmap can read them a few at a time.
 #pragma once
 
 #include <cstdint>
