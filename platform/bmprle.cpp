@@ -79,18 +79,26 @@ class LineWriter {
       return;
     }
     count = std::min(count, width_ - x_);
-    while (count != 0) {
-      const unsigned offset = x_ & 63;
-      const std::uint64_t take = std::min<std::uint64_t>(count, 64 - offset);
-      bits_ |= (pattern & LowBits(take)) << offset;
-      x_ += take;
-      count -= take;
-      if (offset + take == 64) {
-        row_[(x_ - 1) >> 6] = bits_;
-        bits_ = 0;
-        pattern = RotateRight(pattern, static_cast<unsigned>(take));
-      }
+    if (start + count < 64) {
+      bits_ |= (pattern & LowBits(count)) << start;
+      x_ += count;
+      return;
     }
+    // The rest of this word, then whole words (a pattern whose period
+    // divides 64 starts every word alike), then the start of the last.
+    const unsigned first = 64 - start;
+    row_[x_ >> 6] = bits_ | (pattern & LowBits(first)) << start;
+    x_ += first;
+    count -= first;
+    pattern = RotateRight(pattern, first);
+    std::uint64_t* word = row_ + (x_ >> 6);
+    const std::uint64_t whole = count / 64;
+    for (std::uint64_t i = 0; i < whole; ++i)
+      word[i] = pattern;
+    x_ += whole * 64;
+    count -= whole * 64;
+    bits_ = pattern & LowBits(count);
+    x_ += count;
   }
 
   // Paints `count` (at most 64) pixels from the low bits of `bits`.
