@@ -400,43 +400,25 @@ void Transpose64(std::uint64_t block[64]) {
 // An array of `count` T taken straight from the system's pages, as they
 // come (zeros), for tables every entry of which is written before it is
 // read: filling them first would only bring their pages in one by one.
-// From 512 KiB on it is whole large pages; a small page's first write costs
-// a trap into the system, dear on some virtual machines.
+// From 512 KiB on it is whole large pages.
 template <typename T>
 class PageArray {
  public:
   PageArray() = default;
-  explicit PageArray(std::size_t count) {
-    if (count == 0) return;
-    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    bytes_ = WholePages(count * sizeof(T));
-    const bool large = bytes_ >= kLargeFrom;
-    if (large) bytes_ = WholeLargePages(bytes_);
-    if (bytes_ == 0) throw std::bad_alloc();
-    data_ = static_cast<T*>(ReservePages(bytes_, large ? 0 : kNoLargePages));
-    if (data_ == nullptr) throw std::bad_alloc();
-  }
-  ~PageArray() { FreePages(data_, bytes_); }
-  PageArray(PageArray&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
-  PageArray& operator=(PageArray&& other) noexcept {
-    if (this != &other) {
-      FreePages(data_, bytes_);
-      data_ = std::exchange(other.data_, nullptr);
-      bytes_ = std::exchange(other.bytes_, 0);
-    }
-    return *this;
-  }
+  explicit PageArray(std::size_t count) : pages_(BytesFor(count), kLargeFrom) {}
 
-  bool Empty() const { return data_ == nullptr; }
-  T& operator[](std::size_t i) { return data_[i]; }
-  T* Data() { return data_; }
-  const T* Data() const { return data_; }
+  bool Empty() const { return pages_.Data() == nullptr; }
+  T& operator[](std::size_t i) { return Data()[i]; }
+  T* Data() const { return static_cast<T*>(pages_.Data()); }
 
  private:
+  static std::size_t BytesFor(std::size_t count) {
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return count * sizeof(T);
+  }
+
   static constexpr std::size_t kLargeFrom = std::size_t{512} << 10;
-  T* data_ = nullptr;
-  std::size_t bytes_ = 0;
+  PageBuffer pages_;
 };
 
 // Columns are read a group of 64-column strips at a time: each group's
@@ -661,38 +643,32 @@ class PackedWords {
 // fewer page faults, when a noisy picture fills chunk after chunk.
 class BlockPool {
  public:
-  explicit BlockPool(bool large) : large_(large) {}
-  ~BlockPool() {
-    for (void* chunk : chunks_)
-      FreePages(chunk, ChunkBytes());
-  }
-  BlockPool(const BlockPool&) = delete;
-  BlockPool& operator=(const BlockPool&) = delete;
+  explicit BlockPool(const BlackMask& mask)
+      : large_(static_cast<std::uint64_t>(mask.WordsPerRow()) * 8 *
+                   static_cast<std::uint64_t>(mask.Height()) >=
+               kLargeFrom) {}
 
   std::uint64_t* Take() {
     if (chunks_.empty() || used_ == ChunkBytes() / kBlockBytes) {
-      chunks_.reserve(chunks_.size() + 1);
-      void* chunk = ReservePages(ChunkBytes(), large_ ? 0 : kNoLargePages);
-      if (chunk == nullptr) throw std::bad_alloc();
-      chunks_.push_back(chunk);
+      chunks_.emplace_back(ChunkBytes(), large_ ? 0 : kNoLargePages);
       used_ = 0;
     }
-    return static_cast<std::uint64_t*>(chunks_.back()) + 64 * used_++;
+    return static_cast<std::uint64_t*>(chunks_.back().Data()) + 64 * used_++;
   }
 
  private:
+  // Pictures from this many bytes of rows on take their blocks in large
+  // pages.
+  static constexpr std::uint64_t kLargeFrom = std::uint64_t{32} << 20;
   static constexpr std::size_t kBlockBytes = 64 * sizeof(std::uint64_t);
   // Large chunks span several large pages (the system gives them only to
   // such spaces); pages of a chunk that no block reaches are never taken.
   std::size_t ChunkBytes() const { return large_ ? std::size_t{8} << 20 : std::size_t{256} << 10; }
 
   bool large_;
-  std::vector<void*> chunks_;
+  std::vector<PageBuffer> chunks_;
   std::size_t used_ = 0;
 };
-
-// Pictures from this many bytes of rows on take their blocks in large pages.
-constexpr std::uint64_t kLargeBlockPool = std::uint64_t{32} << 20;
 
 // The column words of a block of one colour, shared by every such block.
 constexpr std::array<std::uint64_t, 64> kWhiteColumns{};
@@ -1084,10 +1060,7 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTex
           std::count_if(plan.begin(), plan.end(), [](const Piece& p) { return p.rows; }));
       picture = std::make_unique<PackedPicture>(mask);
     }
-    const bool large_pool = static_cast<std::uint64_t>(mask.WordsPerRow()) * 8 *
-                                static_cast<std::uint64_t>(mask.Height()) >=
-                            kLargeBlockPool;
-    BlockPool pools[2] = {BlockPool(large_pool), BlockPool(large_pool)};
+    BlockPool pools[2] = {BlockPool(mask), BlockPool(mask)};
 
     // Each thread takes the next piece not yet taken until none is left or
     // one of them has failed; the first failure is the one reported. A
@@ -1334,7 +1307,7 @@ ClueTextStream::ClueTextStream(const TBitmap& bitmap, const ClueTextOptions& opt
       plan.packed = std::make_unique<PackedPicture>(mask);
       const std::uint64_t row_bytes_in_file = static_cast<std::uint64_t>(strips) * 8 * height;
       for (auto& pool : plan.pools)
-        pool = std::make_unique<BlockPool>(row_bytes_in_file >= kLargeBlockPool);
+        pool = std::make_unique<BlockPool>(mask);
       // Reading the rows again costs about a sixth of what keeping their
       // text costs, a byte for a byte: fresh pages, and a write that no
       // longer overlaps any building.

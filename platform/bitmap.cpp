@@ -35,25 +35,6 @@ constexpr std::size_t kHeadBytes = std::size_t{64} << 10;
 // The rows one thread reads at a time: as many as fit here, at least one.
 constexpr std::uint64_t kChunkBytes = std::uint64_t{512} << 10;
 
-// A buffer of whole pages, large ones, for a thread's rows.
-class RowBuffer {
- public:
-  explicit RowBuffer(std::uint64_t bytes) {
-    if (bytes > SIZE_MAX / 2) throw EOutOfMemory(kOutOfMemory);
-    bytes_ = WholeLargePages(static_cast<std::size_t>(bytes));
-    data_ = bytes_ != 0 ? static_cast<std::uint8_t*>(ReservePages(bytes_, 0)) : nullptr;
-    if (data_ == nullptr) throw EOutOfMemory(kOutOfMemory);
-  }
-  ~RowBuffer() { FreePages(data_, bytes_); }
-  RowBuffer(const RowBuffer&) = delete;
-  RowBuffer& operator=(const RowBuffer&) = delete;
-  std::uint8_t* Data() const { return data_; }
-
- private:
-  std::uint8_t* data_ = nullptr;
-  std::size_t bytes_ = 0;
-};
-
 // Reads stored rows [first, end) a chunk at a time and decodes them. A file
 // that ends before its rows do was cut short by another program: a read
 // error, as when the whole file is read.
@@ -62,14 +43,17 @@ void ReadRows(const TFileStream& stream, const BmpRows& rows, std::int32_t first
   if (first >= end) return;
   const std::uint64_t stride = rows.Stride();
   const std::uint64_t per_chunk = std::max<std::uint64_t>(1, kChunkBytes / stride);
-  RowBuffer buffer(per_chunk * stride);
+  if (per_chunk * stride > SIZE_MAX / 2) throw EOutOfMemory(kOutOfMemory);
+  // Large pages: the buffer is written over and over.
+  const PageBuffer pages(static_cast<std::size_t>(per_chunk * stride), 0);
+  auto* const buffer = static_cast<std::uint8_t*>(pages.Data());
   for (std::int32_t r = first; r < end;) {
     const auto count = static_cast<std::int32_t>(
         std::min<std::uint64_t>(per_chunk, static_cast<std::uint64_t>(end - r)));
     const auto bytes = static_cast<std::size_t>(static_cast<std::uint64_t>(count) * stride);
     const std::uint64_t at = rows.PixelOffset() + static_cast<std::uint64_t>(r) * stride;
-    if (stream.ReadAt(at, {buffer.Data(), bytes}) != bytes) throw EReadError(kStreamReadError);
-    rows.Decode(buffer.Data(), r, count, mask);
+    if (stream.ReadAt(at, {buffer, bytes}) != bytes) throw EReadError(kStreamReadError);
+    rows.Decode(buffer, r, count, mask);
     r += count;
   }
 }

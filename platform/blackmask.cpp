@@ -48,10 +48,6 @@ class BlackMask::PageFiller {
   std::thread thread_;  // last: it starts once stop_ is set up
 };
 
-void BlackMask::Pages::operator()(std::uint64_t* words) const {
-  FreePages(words, bytes);
-}
-
 BlackMask::BlackMask(std::int32_t width, std::int32_t height, PageFill fill)
     : width_(width),
       height_(height),
@@ -61,16 +57,12 @@ BlackMask::BlackMask(std::int32_t width, std::int32_t height, PageFill fill)
   if (height == 0) return;
   // Rows without words still get a page, so that Row() is a real address
   // that callers may hand to memset with a length of 0.
-  std::size_t bytes = WholePages(std::max<std::size_t>(words, 1) * sizeof(std::uint64_t));
   // From half a large page on, the mask is rounded up to whole large pages:
   // the rest of the last one costs less than its small pages' traps would.
-  if (bytes >= kLargePagesFrom) bytes = WholeLargePages(bytes);
-  void* data = bytes != 0 ? ReservePages(bytes, 0) : nullptr;
-  if (data == nullptr) throw EOutOfMemory(kOutOfMemory);
-  words_ = std::unique_ptr<std::uint64_t[], Pages>(static_cast<std::uint64_t*>(data), Pages{bytes});
-  if (fill == PageFill::kAhead && bytes >= kFillFrom) {
+  words_ = PageBuffer(std::max<std::size_t>(words, 1) * sizeof(std::uint64_t), kLargePagesFrom);
+  if (fill == PageFill::kAhead && words_.Bytes() >= kFillFrom) {
     try {
-      filler_ = std::make_unique<PageFiller>(data, bytes);
+      filler_ = std::make_unique<PageFiller>(words_.Data(), words_.Bytes());
     } catch (const std::system_error&) {
       // No thread to be had: the reader brings the pages in as it goes.
     } catch (const std::bad_alloc&) {

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/pages.h"
+
 namespace nuvrel {
 
 // The rows of a 1-bit picture as its file stores them: eight pixels a byte,
@@ -75,11 +77,9 @@ class BlackMask {
   std::size_t WordsPerRow() const { return words_per_row_; }
   // Words from the start of one row to the start of the next.
   std::size_t Stride() const { return stride_; }
-  std::uint64_t* Row(std::int32_t y) {
-    return words_.get() + static_cast<std::size_t>(y) * stride_;
-  }
+  std::uint64_t* Row(std::int32_t y) { return Words() + static_cast<std::size_t>(y) * stride_; }
   const std::uint64_t* Row(std::int32_t y) const {
-    return words_.get() + static_cast<std::size_t>(y) * stride_;
+    return Words() + static_cast<std::size_t>(y) * stride_;
   }
   bool IsPacked() const { return packed_.top != nullptr || packed_.file != nullptr; }
   const PackedRows& Packed() const { return packed_; }
@@ -112,14 +112,12 @@ class BlackMask {
   std::size_t words_per_row_ = 0;
   std::size_t stride_ = 0;
   PackedRows packed_;
-  // The words live in pages of their own (platform/pages.h), asked for as
-  // large pages: the column pass reads one row segment from each row in
-  // turn, and large pages keep those reads from missing the address cache.
-  struct Pages {
-    std::size_t bytes;
-    void operator()(std::uint64_t* words) const;
-  };
-  std::unique_ptr<std::uint64_t[], Pages> words_{nullptr, Pages{0}};
+  std::uint64_t* Words() const { return static_cast<std::uint64_t*>(words_.Data()); }
+
+  // The words live in pages of their own, large ones for a large mask: the
+  // column pass reads one row segment from each row in turn, and large
+  // pages keep those reads from missing the address cache.
+  PageBuffer words_;
   // Brings in a large mask's pages on another thread while the reader fills
   // them; stopped and joined before the pages go.
   class PageFiller;

@@ -51,14 +51,8 @@ constexpr std::uint64_t kReadFrom = std::uint64_t{1} << 20;
 // the halves of a large file on two threads.
 class PagedBytes final : public FileBytes {
  public:
-  explicit PagedBytes(std::size_t size) : size_(size) {
-    const bool large = size >= kLargeFrom;
-    bytes_ = large ? WholeLargePages(size) : WholePages(size == 0 ? 1 : size);
-    if (bytes_ != 0)
-      data_ = static_cast<std::uint8_t*>(ReservePages(bytes_, large ? 0 : kNoLargePages));
-    if (data_ == nullptr) throw EOutOfMemory(kOutOfMemory);
-  }
-  ~PagedBytes() override { FreePages(data_, bytes_); }
+  explicit PagedBytes(std::size_t size)
+      : pages_(size, kLargeFrom), data_(static_cast<std::uint8_t*>(pages_.Data())), size_(size) {}
   std::span<const std::uint8_t> Bytes() const override { return {data_, size_}; }
 
   // Reads the file's bytes from its start; a file that is cut short while
@@ -106,9 +100,9 @@ class PagedBytes final : public FileBytes {
     return true;
   }
 
-  std::uint8_t* data_ = nullptr;
+  PageBuffer pages_;
+  std::uint8_t* data_;
   std::size_t size_;
-  std::size_t bytes_ = 0;
 };
 
 // A mapped file that another program cuts short loses its tail pages, and

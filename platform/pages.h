@@ -1,6 +1,7 @@
-// Memory taken straight from the system in whole pages, for the two large
-// things a press holds: the black mask and the clue text. Pages cost
-// nothing until they are first written; nothing here zero-fills them.
+// Memory taken straight from the system in whole pages, for the large things
+// a press holds: the black mask, the clue text, the picture's bytes and the
+// buffers they pass through. Pages cost nothing until they are first
+// written; nothing here zero-fills them.
 #pragma once
 
 #include <cstddef>
@@ -34,5 +35,30 @@ std::size_t WholePages(std::size_t bytes);
 // size from ReservePages(bytes, 0) is large pages throughout (0 when that
 // does not fit in a size_t).
 std::size_t WholeLargePages(std::size_t bytes);
+
+// Memory of whole pages taken from the system and given back when the buffer
+// goes; it reads as zeros until written. When its whole pages come to
+// `large_from` bytes or more (0: always; kNoLargePages: never) it is large
+// pages throughout, rounded up to whole ones; a small page's first write
+// costs a trap into the system, which some virtual machines make dear. A
+// buffer of 0 bytes has no memory. Throws EOutOfMemory.
+class PageBuffer {
+ public:
+  PageBuffer() = default;
+  PageBuffer(std::size_t bytes, std::size_t large_from);
+  ~PageBuffer();
+  PageBuffer(PageBuffer&& other) noexcept;
+  PageBuffer& operator=(PageBuffer&& other) noexcept;
+  PageBuffer(const PageBuffer&) = delete;
+  PageBuffer& operator=(const PageBuffer&) = delete;
+
+  void* Data() const { return data_; }
+  // The bytes taken: the size asked for, rounded up to whole pages.
+  std::size_t Bytes() const { return bytes_; }
+
+ private:
+  void* data_ = nullptr;
+  std::size_t bytes_ = 0;
+};
 
 }  // namespace nuvrel

@@ -1,0 +1,35 @@
+// Page buffers over the system's pages (pages_posix.cpp and its kind).
+#include <utility>
+
+#include "platform/exceptions.h"
+#include "platform/pages.h"
+
+namespace nuvrel {
+
+PageBuffer::PageBuffer(std::size_t bytes, std::size_t large_from) {
+  if (bytes == 0) return;
+  std::size_t whole = WholePages(bytes);
+  const bool large = whole != 0 && whole >= large_from;
+  if (large) whole = WholeLargePages(whole);
+  data_ = whole != 0 ? ReservePages(whole, large ? 0 : kNoLargePages) : nullptr;
+  if (data_ == nullptr) throw EOutOfMemory(kOutOfMemory);
+  bytes_ = whole;
+}
+
+PageBuffer::~PageBuffer() {
+  FreePages(data_, bytes_);
+}
+
+PageBuffer::PageBuffer(PageBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+
+PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
+  if (this != &other) {
+    FreePages(data_, bytes_);
+    data_ = std::exchange(other.data_, nullptr);
+    bytes_ = std::exchange(other.bytes_, 0);
+  }
+  return *this;
+}
+
+}  // namespace nuvrel
