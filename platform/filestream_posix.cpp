@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +43,23 @@ class HeapBytes final : public FileBytes {
   std::size_t size_;
 };
 
+// Reads `size` bytes into `into` from byte `offset` on, or fewer where the
+// file ends; `done` is how many came. False when the system fails to read.
+bool ReadFully(int handle, std::uint8_t* into, std::size_t size, std::uint64_t offset,
+               std::size_t& done) {
+  done = 0;
+  while (done < size) {
+    if (offset + done > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
+    const ssize_t got =
+        ::pread(handle, into + done, size - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
 // Regular files from this size on are read rather than mapped (see ReadAll).
 constexpr std::uint64_t kReadFrom = std::uint64_t{1} << 20;
 
@@ -64,13 +80,15 @@ class PagedBytes final : public FileBytes {
     std::thread second;
     if (half < size_) {
       try {
-        second = std::thread([&] { second_failed = !Read(handle, half, size_, second_done); });
+        second = std::thread([&] {
+          second_failed = !ReadFully(handle, data_ + half, size_ - half, half, second_done);
+        });
       } catch (const std::system_error&) {
       }
     }
     std::size_t done = 0;
     const std::size_t first_end = second.joinable() ? half : size_;
-    const bool ok = Read(handle, 0, first_end, done);
+    const bool ok = ReadFully(handle, data_, first_end, 0, done);
     if (second.joinable()) second.join();
     if (!ok || second_failed) throw EReadError(kStreamReadError);
     // A file cut short ends at the first byte that could not be read.
@@ -84,21 +102,6 @@ class PagedBytes final : public FileBytes {
  private:
   static constexpr std::size_t kLargeFrom = std::size_t{1} << 20;
   static constexpr std::size_t kTwoThreadsFrom = std::size_t{16} << 20;
-
-  // Reads [from, end) of the file; `done` is how many bytes came before the
-  // file ended. False on a read error.
-  bool Read(int handle, std::size_t from, std::size_t end, std::size_t& done) {
-    done = 0;
-    while (from + done < end) {
-      const ssize_t got =
-          ::pread(handle, data_ + from + done, end - from - done, static_cast<off_t>(from + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return false;
-      if (got == 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    return true;
-  }
 
   PageBuffer pages_;
   std::uint8_t* data_;
@@ -319,14 +322,8 @@ std::optional<std::uint64_t> TFileStream::RegularFileSize() const {
 
 std::size_t TFileStream::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
   std::size_t done = 0;
-  while (done < into.size()) {
-    if (offset + done > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
-    const ssize_t got =
-        ::pread(handle_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw EReadError(kStreamReadError);
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
+  if (!ReadFully(handle_, into.data(), into.size(), offset, done)) {
+    throw EReadError(kStreamReadError);
   }
   return done;
 }
