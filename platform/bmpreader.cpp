@@ -98,6 +98,18 @@ struct Header {
   BlackTable black{};
 };
 
+// Bytes from one uncompressed row to the next: rows are padded to 4 bytes.
+// Width * bits fits easily in 64 bits.
+std::uint64_t RowStride(const Header& h) {
+  return (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bits) + 31) / 32 * 4;
+}
+
+// Whether an uncompressed picture's rows are lent rather than decoded: 1
+// bit a pixel, one colour black and the other not.
+bool Lendable(const Header& h) {
+  return h.bits == 1 && h.black[0] != h.black[1];
+}
+
 bool KnownBits(int bits) {
   return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
@@ -224,12 +236,10 @@ BlackMask Read(std::span<const std::uint8_t> bytes, const BmpLimits& limits, boo
     return mask;
   }
 
-  // Width * bits fits easily in 64 bits; the total is checked by division
-  // so that it cannot overflow.
-  const std::uint64_t stride =
-      (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bits) + 31) / 32 * 4;
+  // The total is checked by division so that it cannot overflow.
+  const std::uint64_t stride = RowStride(h);
   if (static_cast<std::uint64_t>(h.height) > available / stride) Truncated();
-  if (borrow && h.bits == 1 && h.black[0] != h.black[1]) {
+  if (borrow && Lendable(h)) {
     const std::uint8_t* first = bytes.data() + pixel_offset;
     const auto step = static_cast<std::ptrdiff_t>(stride);
     PackedRows rows;
@@ -278,7 +288,7 @@ bool PlanUncompressed(std::span<const std::uint8_t> head, std::uint64_t file_siz
   }
   if (h.compression != kBiRgb && h.compression != kBiBitfields) return false;
   if (pixel_offset > file_size) return false;
-  stride = (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bits) + 31) / 32 * 4;
+  stride = RowStride(h);
   return static_cast<std::uint64_t>(h.height) <= (file_size - pixel_offset) / stride;
 }
 
@@ -305,8 +315,7 @@ std::optional<BmpPackedPlan> PlanBmpPackedRows(std::span<const std::uint8_t> hea
   Header h;
   std::uint64_t pixel_offset = 0;
   std::uint64_t stride = 0;
-  if (!PlanUncompressed(head, file_size, h, pixel_offset, stride) || h.bits != 1 ||
-      h.black[0] == h.black[1]) {
+  if (!PlanUncompressed(head, file_size, h, pixel_offset, stride) || !Lendable(h)) {
     return std::nullopt;
   }
   BmpPackedPlan plan;
@@ -321,11 +330,8 @@ std::optional<BmpPackedPlan> PlanBmpPackedRows(std::span<const std::uint8_t> hea
 
 void BmpRows::Decode(const std::uint8_t* data, std::int32_t first, std::int32_t count,
                      BlackMask& mask) const {
-  for (std::int32_t r = 0; r < count; ++r) {
-    const std::int32_t row = first + r;
-    decoder_.Decode(data + static_cast<std::uint64_t>(r) * stride_, width_,
-                    mask.Row(top_down_ ? row : height_ - 1 - row));
-  }
+  bmp::DecodeRowRange(decoder_, data, stride_, width_, height_, top_down_, mask, first,
+                      first + count);
 }
 
 }  // namespace nuvrel

@@ -581,17 +581,16 @@ void RowDecoder::Direct4Avx2(const RowDecoder& d, const std::uint8_t* src, std::
 
 #endif
 
-namespace {
-
-// Rows [first, end) of the file.
-void DecodeRange(const RowDecoder& rows, const std::uint8_t* data, std::uint64_t stride,
-                 std::int32_t width, std::int32_t height, bool top_down, BlackMask& mask,
-                 std::int32_t first, std::int32_t end) {
+void DecodeRowRange(const RowDecoder& rows, const std::uint8_t* data, std::uint64_t stride,
+                    std::int32_t width, std::int32_t height, bool top_down, BlackMask& mask,
+                    std::int32_t first, std::int32_t end) {
   for (std::int32_t r = first; r < end; ++r) {
-    rows.Decode(data + static_cast<std::uint64_t>(r) * stride, width,
+    rows.Decode(data + static_cast<std::uint64_t>(r - first) * stride, width,
                 mask.Row(top_down ? r : height - 1 - r));
   }
 }
+
+namespace {
 
 // Below this many bytes of rows one thread does it all: starting a second
 // costs some tens of microseconds, about what decoding this much takes.
@@ -607,23 +606,25 @@ void DecodeRows(const RowDecoder& rows, const std::uint8_t* data, std::uint64_t 
                 std::int32_t width, std::int32_t height, bool top_down, BlackMask& mask,
                 int threads) {
   if (threads < 2 || height < 2) {
-    DecodeRange(rows, data, stride, width, height, top_down, mask, 0, height);
+    DecodeRowRange(rows, data, stride, width, height, top_down, mask, 0, height);
     return;
   }
   // The two halves write rows of their own; each thread reads only its rows.
   const std::int32_t half = height / 2;
   std::thread second;
   try {
-    second = std::thread(
-        [&] { DecodeRange(rows, data, stride, width, height, top_down, mask, half, height); });
+    second = std::thread([&] {
+      DecodeRowRange(rows, data + static_cast<std::uint64_t>(half) * stride, stride, width, height,
+                     top_down, mask, half, height);
+    });
   } catch (const std::system_error&) {
-    DecodeRange(rows, data, stride, width, height, top_down, mask, 0, height);
+    DecodeRowRange(rows, data, stride, width, height, top_down, mask, 0, height);
     return;
   } catch (const std::bad_alloc&) {
-    DecodeRange(rows, data, stride, width, height, top_down, mask, 0, height);
+    DecodeRowRange(rows, data, stride, width, height, top_down, mask, 0, height);
     return;
   }
-  DecodeRange(rows, data, stride, width, height, top_down, mask, 0, half);
+  DecodeRowRange(rows, data, stride, width, height, top_down, mask, 0, half);
   second.join();
 }
 

@@ -79,6 +79,14 @@ class RowDecoder {
   alignas(16) std::array<std::uint8_t, 16> index_flags_{};
 };
 
+// Decodes the uncompressed rows [first, end) of a file whose rows are
+// `stride` bytes apart, from `data` (the bytes of row `first`), into `mask`,
+// of `height` rows: the file's first row is the mask's top row when
+// `top_down`, its bottom row otherwise.
+void DecodeRowRange(const RowDecoder& rows, const std::uint8_t* data, std::uint64_t stride,
+                    std::int32_t width, std::int32_t height, bool top_down, BlackMask& mask,
+                    std::int32_t first, std::int32_t end);
+
 // Decodes `height` uncompressed rows, `stride` bytes apart from `data` (the
 // first row of the file first), into `mask`: the file's first row is the
 // mask's top row when `top_down`, its bottom row otherwise. With `threads` 2
