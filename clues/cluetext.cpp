@@ -1021,6 +1021,50 @@ constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 20;
 // of a large text.
 constexpr std::size_t kPiecesPerPass = 4;
 
+// The first failure of work shared between threads; a lack of memory the
+// standard library reports becomes EOutOfMemory.
+class FirstFailure {
+ public:
+  // Keeps the exception being handled, unless one came first.
+  void Keep() {
+    std::exception_ptr caught = std::current_exception();
+    try {
+      std::rethrow_exception(caught);
+    } catch (const std::bad_alloc&) {
+      caught = std::make_exception_ptr(EOutOfMemory(kOutOfMemory));
+    } catch (...) {
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!failure_) failure_ = caught;
+    failed_ = true;
+  }
+  bool Failed() const { return failed_; }
+  void Rethrow() const {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  std::mutex lock_;
+  std::atomic<bool> failed_{false};
+  std::exception_ptr failure_;
+};
+
+// Runs work(0) on this thread and, with two threads, work(1) on a second at
+// the same time; work(1) is left out when no second thread can be had, so
+// the work must be shared out as it is taken.
+void OnThreads(unsigned threads, const std::function<void(unsigned)>& work) {
+  std::thread helper;
+  if (threads > 1) {
+    try {
+      helper = std::thread(work, 1u);
+    } catch (const std::system_error&) {
+      // No second thread to be had: this one does all the work.
+    }
+  }
+  work(0);
+  if (helper.joinable()) helper.join();
+}
+
 unsigned ThreadsFor(const BlackMask& mask, const ClueTextOptions& options) {
   if (options.threads != 0) return options.threads;
   const auto pixels =
@@ -1066,25 +1110,24 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTex
     // one of them has failed; the first failure is the one reported. A
     // column piece of a packed picture waits until every row piece is done.
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr failure;
+    FirstFailure failure;
     std::mutex lock;
     std::condition_variable rows_done;
-    auto work = [&](BlockPool& pool) {
+    OnThreads(plan.size() > 1 ? threads : 1, [&](unsigned thread) {
       try {
         std::unique_ptr<ColumnScanner> columns;
         if (!packed) columns = std::make_unique<ColumnScanner>(mask, how);
         RowWindow window;
-        for (std::size_t k = next++; k < order.size() && !failed; k = next++) {
+        for (std::size_t k = next++; k < order.size() && !failure.Failed(); k = next++) {
           const std::size_t i = order[k];
           if (packed && !plan[i].rows) {
             std::unique_lock<std::mutex> hold(lock);
-            rows_done.wait(hold, [&] { return row_pieces_left == 0 || failed; });
-            if (failed) break;
+            rows_done.wait(hold, [&] { return row_pieces_left == 0 || failure.Failed(); });
+            if (failure.Failed()) break;
           }
           texts[i] = TextBuffer(plan[i].estimate);
           if (packed) {
-            BuildPiece(mask, plan[i], *picture, pool, window, texts[i]);
+            BuildPiece(mask, plan[i], *picture, pools[thread], window, texts[i]);
           } else {
             BuildPiece(mask, plan[i], how, *columns, texts[i]);
           }
@@ -1095,22 +1138,12 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTex
           }
         }
       } catch (...) {
+        failure.Keep();
         std::lock_guard<std::mutex> hold(lock);
-        if (!failed.exchange(true)) failure = std::current_exception();
         rows_done.notify_all();
       }
-    };
-    std::thread helper;
-    if (threads > 1 && plan.size() > 1) {
-      try {
-        helper = std::thread(work, std::ref(pools[1]));
-      } catch (const std::system_error&) {
-        // No second thread to be had: this one does all the work.
-      }
-    }
-    work(pools[0]);
-    if (helper.joinable()) helper.join();
-    if (failure) std::rethrow_exception(failure);
+    });
+    failure.Rethrow();
     return texts;
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory(kOutOfMemory);
@@ -1141,50 +1174,6 @@ constexpr std::uint64_t kFirstReserve = std::uint64_t{16} << 20;
 constexpr std::uint64_t kLargeBuffersFrom = std::uint64_t{1} << 20;
 // Bands of a 1-bit file's rows a thread takes at a time.
 constexpr std::size_t kBandsATake = 8;
-
-// The first failure of work shared between threads; a lack of memory the
-// standard library reports becomes EOutOfMemory.
-class FirstFailure {
- public:
-  // Keeps the exception being handled, unless one came first.
-  void Keep() {
-    std::exception_ptr caught = std::current_exception();
-    try {
-      std::rethrow_exception(caught);
-    } catch (const std::bad_alloc&) {
-      caught = std::make_exception_ptr(EOutOfMemory(kOutOfMemory));
-    } catch (...) {
-    }
-    std::lock_guard<std::mutex> hold(lock_);
-    if (!failure_) failure_ = caught;
-    failed_ = true;
-  }
-  bool Failed() const { return failed_; }
-  void Rethrow() const {
-    if (failure_) std::rethrow_exception(failure_);
-  }
-
- private:
-  std::mutex lock_;
-  std::atomic<bool> failed_{false};
-  std::exception_ptr failure_;
-};
-
-// Runs work(0) on this thread and, with two threads, work(1) on a second at
-// the same time; work(1) is left out when no second thread can be had, so
-// the work must be shared out as it is taken.
-void OnThreads(unsigned threads, const std::function<void(unsigned)>& work) {
-  std::thread helper;
-  if (threads > 1) {
-    try {
-      helper = std::thread(work, 1u);
-    } catch (const std::system_error&) {
-      // No second thread to be had: this one does all the work.
-    }
-  }
-  work(0);
-  if (helper.joinable()) helper.join();
-}
 
 }  // namespace
 
