@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -24,6 +23,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/pages.h"
+#include "platform/threads.h"
 
 namespace nuvrel {
 
@@ -1053,14 +1053,8 @@ class FirstFailure {
 // the same time; work(1) is left out when no second thread can be had, so
 // the work must be shared out as it is taken.
 void OnThreads(unsigned threads, const std::function<void(unsigned)>& work) {
-  std::thread helper;
-  if (threads > 1) {
-    try {
-      helper = std::thread(work, 1u);
-    } catch (const std::system_error&) {
-      // No second thread to be had: this one does all the work.
-    }
-  }
+  // Without a second thread, this one does all the work.
+  std::thread helper = threads > 1 ? TryThread([&work] { work(1); }) : std::thread();
   work(0);
   if (helper.joinable()) helper.join();
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
 #include "platform/pages.h"
+#include "platform/threads.h"
 
 namespace nuvrel {
 
@@ -68,17 +68,13 @@ std::optional<BlackMask> LoadRowsAsRead(const TFileStream& stream,
   BlackMask mask(rows->Width(), rows->Height(), BlackMask::PageFill::kByWriters);
   const std::int32_t half = rows->Height() / 2;
   std::exception_ptr second_failure;
-  std::thread second;
-  try {
-    second = std::thread([&] {
-      try {
-        ReadRows(stream, *rows, half, rows->Height(), mask);
-      } catch (...) {
-        second_failure = std::current_exception();
-      }
-    });
-  } catch (const std::system_error&) {
-  }
+  std::thread second = TryThread([&] {
+    try {
+      ReadRows(stream, *rows, half, rows->Height(), mask);
+    } catch (...) {
+      second_failure = std::current_exception();
+    }
+  });
   try {
     ReadRows(stream, *rows, 0, second.joinable() ? half : rows->Height(), mask);
   } catch (...) {

@@ -5,9 +5,9 @@
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <new>
-#include <system_error>
 #include <thread>
+
+#include "platform/threads.h"
 
 namespace nuvrel::bmp {
 
@@ -384,15 +384,8 @@ void DecodeOn(std::span<const std::uint8_t> data, const BlackTable& black, bool 
     Decode<kBits>(data.subspan(split.offset), split.line, black, mask, lines);
     lines.Finish();
   };
-  std::thread second;
-  if (threads > 1) {
-    try {
-      second = std::thread(second_part);
-    } catch (const std::system_error&) {
-      // No second thread: this one decodes it all.
-    } catch (const std::bad_alloc&) {
-    }
-  }
+  // Without a second thread, this one decodes it all.
+  std::thread second = threads > 1 ? TryThread(second_part) : std::thread();
   Lines lines(mask, top_down, 0, second.joinable() ? &handover : nullptr);
   Decode<kBits>(data, 0, black, mask, lines);
   lines.Finish();

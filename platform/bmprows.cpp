@@ -1,8 +1,8 @@
 #include "platform/bmprows.h"
 
-#include <new>
-#include <system_error>
 #include <thread>
+
+#include "platform/threads.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -611,16 +611,11 @@ void DecodeRows(const RowDecoder& rows, const std::uint8_t* data, std::uint64_t 
   }
   // The two halves write rows of their own; each thread reads only its rows.
   const std::int32_t half = height / 2;
-  std::thread second;
-  try {
-    second = std::thread([&] {
-      DecodeRowRange(rows, data + static_cast<std::uint64_t>(half) * stride, stride, width, height,
-                     top_down, mask, half, height);
-    });
-  } catch (const std::system_error&) {
-    DecodeRowRange(rows, data, stride, width, height, top_down, mask, 0, height);
-    return;
-  } catch (const std::bad_alloc&) {
+  std::thread second = TryThread([&] {
+    DecodeRowRange(rows, data + static_cast<std::uint64_t>(half) * stride, stride, width, height,
+                   top_down, mask, half, height);
+  });
+  if (!second.joinable()) {
     DecodeRowRange(rows, data, stride, width, height, top_down, mask, 0, height);
     return;
   }

@@ -15,13 +15,13 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
 #include "platform/pages.h"
+#include "platform/threads.h"
 
 namespace nuvrel {
 
@@ -79,12 +79,9 @@ class PagedBytes final : public FileBytes {
     bool second_failed = false;
     std::thread second;
     if (half < size_) {
-      try {
-        second = std::thread([&] {
-          second_failed = !ReadFully(handle, data_ + half, size_ - half, half, second_done);
-        });
-      } catch (const std::system_error&) {
-      }
+      second = TryThread([&] {
+        second_failed = !ReadFully(handle, data_ + half, size_ - half, half, second_done);
+      });
     }
     std::size_t done = 0;
     const std::size_t first_end = second.joinable() ? half : size_;
