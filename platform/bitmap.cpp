@@ -119,9 +119,7 @@ void TBitmap::LoadFromFile(const std::string& file_name) {
       std::vector<std::uint8_t> head(kHeadBytes);
       head.resize(stream->ReadAt(0, head));
       if (std::optional<BlackMask> rows = LoadRowsAsRead(*stream, head, *size)) {
-        mask_ = std::move(*rows);
-        source_.reset();
-        row_file_.reset();
+        Take(std::move(*rows), nullptr, nullptr);
         return;
       }
       if (const std::optional<BmpPackedPlan> plan = PlanBmpPackedRows(head, *size)) {
@@ -131,10 +129,7 @@ void TBitmap::LoadFromFile(const std::string& file_name) {
         rows.black_is_zero = plan->black_is_zero;
         rows.file = file.get();
         rows.top_down = plan->top_down;
-        // The old mask may borrow from the old file or bytes: it goes first.
-        mask_ = BlackMask::Borrow(plan->width, plan->height, rows);
-        row_file_ = std::move(file);
-        source_.reset();
+        Take(BlackMask::Borrow(plan->width, plan->height, rows), nullptr, std::move(file));
         return;
       }
     }
@@ -150,14 +145,17 @@ void TBitmap::LoadFromFile(const std::string& file_name) {
     throw;
   }
   if (!bytes->Intact()) throw EReadError(kStreamReadError);
-  // The old mask may borrow from the old bytes: it goes before they do.
+  const bool lends = mask.IsPacked();
+  Take(std::move(mask), lends ? std::move(bytes) : nullptr, nullptr);
+}
+
+void TBitmap::Take(BlackMask mask, std::unique_ptr<FileBytes> source,
+                   std::unique_ptr<PackedRowFile> row_file) {
+  // The old mask may borrow from the old bytes or file: it goes before they
+  // do.
   mask_ = std::move(mask);
-  row_file_.reset();
-  if (mask_.IsPacked()) {
-    source_ = std::move(bytes);
-  } else {
-    source_.reset();
-  }
+  source_ = std::move(source);
+  row_file_ = std::move(row_file);
 }
 
 void TBitmap::EnsureIntact() const {
@@ -165,15 +163,11 @@ void TBitmap::EnsureIntact() const {
 }
 
 void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) {
-  mask_ = ReadBmp(bytes);
-  source_.reset();
-  row_file_.reset();
+  Take(ReadBmp(bytes), nullptr, nullptr);
 }
 
 void TBitmap::Assign(BlackMask mask) {
-  mask_ = std::move(mask);
-  source_.reset();
-  row_file_.reset();
+  Take(std::move(mask), nullptr, nullptr);
 }
 
 }  // namespace nuvrel

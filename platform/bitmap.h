@@ -62,6 +62,10 @@ class TBitmap {
   const BlackMask& Mask() const { return mask_; }
 
  private:
+  // Replaces the picture with `mask` and what it borrows its rows from.
+  void Take(BlackMask mask, std::unique_ptr<FileBytes> source,
+            std::unique_ptr<PackedRowFile> row_file);
+
   // The file bytes, or the file, the mask borrows its rows from, if it
   // does; declared before the mask so that the mask goes first.
   std::unique_ptr<FileBytes> source_;
