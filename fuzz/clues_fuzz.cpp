@@ -9,25 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 #include "clues/cluetext.h"
 #include "fuzz/fuzzlimits.h"
 #include "platform/bmpreader.h"
 #include "platform/exceptions.h"
 #include "tests/support/cluecheck.h"
-
-namespace {
-
-// The text as ClueTextStream hands it out, part after part.
-std::string Streamed(const nuvrel::TBitmap& bitmap, const nuvrel::ClueTextOptions& options) {
-  nuvrel::ClueTextStream stream(bitmap, options);
-  std::string text;
-  stream.WriteTo([&text](std::string_view part) { text += part; });
-  return text;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   nuvrel::TBitmap bitmap;
@@ -67,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     auto pieces = nuvrel::BuildClueTextPieces(bitmap, options);
     joined = nuvrel::JoinText(pieces);
-    streamed = Streamed(bitmap, options);
+    streamed = nuvrel::test::StreamedClueText(bitmap, options);
   } catch (const nuvrel::EOutOfMemory&) {
     return 0;
   }
@@ -88,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lent_text = nuvrel::BuildClueText(lent);
       auto pieces = nuvrel::BuildClueTextPieces(lent, options);
       lent_joined = nuvrel::JoinText(pieces);
-      lent_streamed = Streamed(lent, options);
+      lent_streamed = nuvrel::test::StreamedClueText(lent, options);
     } catch (const nuvrel::EOutOfMemory&) {
       return 0;
     }

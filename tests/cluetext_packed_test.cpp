@@ -24,6 +24,7 @@
 #include "platform/bmpreader.h"
 #include "platform/exceptions.h"
 #include "tests/support/bmpbuilder.h"
+#include "tests/support/cluecheck.h"
 #include "tests/support/grid.h"
 #include "tests/support/tempdir.h"
 
@@ -106,10 +107,7 @@ TEST_P(PackedPicture, GivesTheReferenceTextEveryWay) {
             << what << ", " << threads << " threads, " << lines << " lines a piece";
         // Handed out as it is built: a drawing's row lines are kept from
         // the first read of the rows, noise has its rows read again.
-        ClueTextStream stream(bitmap, options);
-        std::string streamed;
-        stream.WriteTo([&streamed](std::string_view part) { streamed += part; });
-        ASSERT_EQ(streamed, expected)
+        ASSERT_EQ(test::StreamedClueText(bitmap, options), expected)
             << what << ", " << threads << " threads, " << lines << " lines a part, streamed";
       }
       // The canvas reads the borrowed rows as well.
@@ -267,10 +265,7 @@ TEST(PackedPicture, LargeFileRowsAreReadFromTheFile) {
     ASSERT_TRUE(bitmap.Mask().IsPacked());
     ASSERT_NE(bitmap.Mask().Packed().file, nullptr);
     EXPECT_EQ(BuildClueText(bitmap), expected);
-    ClueTextStream stream(bitmap);
-    std::string streamed;
-    stream.WriteTo([&streamed](std::string_view part) { streamed += part; });
-    EXPECT_EQ(streamed, expected);
+    EXPECT_EQ(test::StreamedClueText(bitmap), expected);
     for (const auto& [x, y] : {std::pair{0, 0}, {kWidth - 1, kHeight - 1}, {700, 650}, {3, 4}}) {
       EXPECT_EQ(bitmap.Canvas().Pixels(x, y) == clBlack, grid[y][x] == '#') << x << "," << y;
     }

@@ -16,6 +16,7 @@
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
 #include "platform/memo.h"
+#include "tests/support/cluecheck.h"
 #include "tests/support/grid.h"
 #include "tests/support/tempdir.h"
 
@@ -88,10 +89,7 @@ TEST_P(ClueTextPieces, JoinToTheReferenceText) {
       ASSERT_FALSE(pieces.empty());
       ASSERT_EQ(Joined(std::move(pieces)), expected) << what;
       // Handed out part by part, the same text in the same order.
-      ClueTextStream stream(bitmap, options);
-      std::string streamed;
-      stream.WriteTo([&streamed](std::string_view part) { streamed += part; });
-      ASSERT_EQ(streamed, expected) << what << ", streamed";
+      ASSERT_EQ(test::StreamedClueText(bitmap, options), expected) << what << ", streamed";
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "tests/support/cluecheck.h"
 
+#include <string_view>
+
 namespace nuvrel::test {
 
 std::string CheckClueTextShape(const std::string& text, std::uint64_t width, std::uint64_t height,
@@ -49,6 +51,13 @@ std::string CheckClueTextShape(const std::string& text, std::uint64_t width, std
   if (column_black != row_black) return "columns and rows count different black pixels";
   if (black != nullptr) *black = row_black;
   return "";
+}
+
+std::string StreamedClueText(const TBitmap& bitmap, const ClueTextOptions& options) {
+  ClueTextStream stream(bitmap, options);
+  std::string text;
+  stream.WriteTo([&text](std::string_view part) { text += part; });
+  return text;
 }
 
 }  // namespace nuvrel::test

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "clues/cluetext.h"
+
 namespace nuvrel::test {
 
 // Checks that `text` is a well-formed clue text of a width x height picture:
@@ -16,5 +18,8 @@ namespace nuvrel::test {
 // counted along the rows.
 std::string CheckClueTextShape(const std::string& text, std::uint64_t width, std::uint64_t height,
                                std::uint64_t* black = nullptr);
+
+// The clue text as ClueTextStream hands it out, its parts put together.
+std::string StreamedClueText(const TBitmap& bitmap, const ClueTextOptions& options = {});
 
 }  // namespace nuvrel::test
