@@ -1,6 +1,6 @@
 // Microbenchmarks of the steps of a press, on the benchmark's pictures
 // (made by nuvrel-bench-cases into the folder NUVREL_BENCH_DIR, bench/out by
-// default): mapping the file, the BMP reader, and the clue generator alone,
+// default): taking in the file, the BMP reader, and the clue generator alone,
 // on two threads as the start command runs it, on one, handed out in parts as
 // the command-line tool writes it, and joined into one string as
 // BuildClueText returns it.
