@@ -76,7 +76,7 @@ void RegisterCase(const std::string& name, const std::string& file) {
                                  for (auto _ : state) {
                                    // As the press reads: a 1-bit picture's
                                    // rows are lent, not decoded.
-                                   BlackMask mask = ReadBmpBorrowing(bytes->Bytes());
+                                   BlackMask mask = ReadBmpCompact(bytes->Bytes());
                                    benchmark::DoNotOptimize(&mask);
                                    state.PauseTiming();
                                    last = std::move(mask);  // freed outside the timing

@@ -932,6 +932,104 @@ class PackedPicture {
   PageArray<const std::uint64_t*> cells_;
 };
 
+// ---- Rows kept as their edges --------------------------------------------------
+
+// Room for the text of a line of `runs` runs: a run takes at most 11 bytes
+// (ten digits and a space); CR LF and the wide stores of short runs take
+// the rest.
+inline std::size_t RoomForRuns(std::uint64_t runs) {
+  return static_cast<std::size_t>(runs * 11 + 16);
+}
+
+// The column runs of a picture kept as its rows' edges, found by sweeping
+// down the rows: only the columns where a row differs from the one above it
+// are visited, so a drawing costs time and memory in proportion to its runs
+// and edges, not to its pixels.
+class EdgeColumns {
+ public:
+  explicit EdgeColumns(const BlackMask& mask) : width_(static_cast<std::size_t>(mask.Width())) {
+    const std::int32_t height = mask.Height();
+    const std::span<const std::uint32_t> none;
+    const auto above = [&](std::int32_t y) { return y == 0 ? none : mask.RowEdges(y - 1); };
+    const auto below = [&](std::int32_t y) { return y == height ? none : mask.RowEdges(y); };
+    const auto nothing = [](std::uint32_t, std::uint32_t) {};
+    // First how many runs each column has: one starts in every column of a
+    // stretch black below white, counted by a difference at its two ends
+    // and summed across afterwards (in wrapping arithmetic: only the sums
+    // count).
+    first_.assign(width_ + 1, 0);
+    for (std::int32_t y = 0; y < height; ++y) {
+      ForEachChange(
+          above(y), below(y),
+          [this](std::uint32_t a, std::uint32_t b) {
+            ++first_[a];
+            --first_[b];
+          },
+          nothing);
+    }
+    std::uint32_t runs = 0;
+    std::uint32_t total = 0;
+    for (std::size_t x = 0; x <= width_; ++x) {
+      runs += first_[x];
+      first_[x] = total;
+      total += runs;
+    }
+    // Then each run's length, where it ends, in its column's place.
+    lengths_.resize(mask.Edges().column_runs);
+    std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
+    std::vector<std::uint32_t> top(width_);
+    for (std::int32_t y = 0; y <= height; ++y) {
+      const auto row = static_cast<std::uint32_t>(y);
+      ForEachChange(
+          above(y), below(y),
+          [&top, row](std::uint32_t a, std::uint32_t b) { std::fill(&top[a], &top[0] + b, row); },
+          [&](std::uint32_t a, std::uint32_t b) {
+            for (std::uint32_t x = a; x < b; ++x)
+              lengths_[next[x]++] = row - top[x];
+          });
+    }
+  }
+
+  // The most the lines of columns [first, last) take.
+  std::size_t Room(std::size_t first, std::size_t last) const {
+    return RoomForRuns(first_[last] - first_[first]) + (last - first) * RoomForRuns(0);
+  }
+
+  void Scan(std::size_t first, std::size_t last, TextBuffer& text) const {
+    for (std::size_t x = first; x < last; ++x) {
+      char* out = text.Room(RoomForRuns(first_[x + 1] - first_[x]));
+      for (std::uint32_t i = first_[x]; i < first_[x + 1]; ++i)
+        out = PutRun(out, lengths_[i]);
+      text.SetEnd(EndLine(0, out));
+    }
+  }
+
+ private:
+  std::size_t width_;
+  // Column x's runs, top to bottom, are lengths_[first_[x]] up to
+  // lengths_[first_[x + 1]].
+  std::vector<std::uint32_t> first_;
+  std::vector<std::uint32_t> lengths_;
+};
+
+// The most the lines of rows [first, last) of a picture kept as edges take.
+std::size_t EdgeRowRoom(const BlackMask& mask, std::size_t first, std::size_t last) {
+  std::size_t edges = 0;
+  for (std::size_t y = first; y < last; ++y)
+    edges += mask.RowEdges(static_cast<std::int32_t>(y)).size();
+  return RoomForRuns(edges / 2) + (last - first) * RoomForRuns(0);
+}
+
+void ScanEdgeRows(const BlackMask& mask, std::size_t first, std::size_t last, TextBuffer& text) {
+  for (std::size_t y = first; y < last; ++y) {
+    const std::span<const std::uint32_t> edges = mask.RowEdges(static_cast<std::int32_t>(y));
+    char* out = text.Room(RoomForRuns(edges.size() / 2));
+    for (std::size_t i = 0; i < edges.size(); i += 2)
+      out = PutRun(out, edges[i + 1] - edges[i]);
+    text.SetEnd(EndLine(0, out));
+  }
+}
+
 // ---- Pieces ------------------------------------------------------------------
 
 // One piece of the text: the header and a range of column strips, a range
@@ -1000,6 +1098,17 @@ void BuildPiece(const BlackMask& mask, const Piece& piece, LineScan how, ColumnS
   } else {
     for (std::size_t strip = piece.first; strip < piece.last; strip += kGroup)
       columns.Scan(strip, std::min(kGroup, piece.last - strip), text);
+  }
+}
+
+void BuildPiece(const BlackMask& mask, const Piece& piece, const EdgeColumns& columns,
+                TextBuffer& text) {
+  if (piece.header) PutHeader(mask, text);
+  if (piece.rows) {
+    ScanEdgeRows(mask, piece.first, piece.last, text);
+  } else {
+    const auto width = static_cast<std::size_t>(mask.Width());
+    columns.Scan(std::min(width, piece.first * 64), std::min(width, piece.last * 64), text);
   }
 }
 
@@ -1082,7 +1191,20 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTex
                    options.lines_per_piece;
     }
     const bool packed = mask.IsPacked();
-    const std::vector<Piece> plan = PlanPieces(mask, column_pieces, row_pieces, packed ? 64 : 1);
+    std::vector<Piece> plan = PlanPieces(mask, column_pieces, row_pieces, packed ? 64 : 1);
+    // A picture kept as its rows' edges has its column runs found first, and
+    // its pieces sized by the runs they hold.
+    std::unique_ptr<EdgeColumns> edges;
+    if (mask.HasEdges()) {
+      edges = std::make_unique<EdgeColumns>(mask);
+      const auto width = static_cast<std::size_t>(mask.Width());
+      for (Piece& piece : plan) {
+        piece.estimate = (piece.header ? kHeaderRoom : 0) +
+                         (piece.rows ? EdgeRowRoom(mask, piece.first, piece.last)
+                                     : edges->Room(std::min(width, piece.first * 64),
+                                                   std::min(width, piece.last * 64)));
+      }
+    }
     std::vector<TextBuffer> texts(plan.size());
     // The pieces in the order they are taken: a picture read from its file's
     // rows has its bands (the row pieces) read before any column is written.
@@ -1110,7 +1232,7 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTex
     OnThreads(plan.size() > 1 ? threads : 1, [&](unsigned thread) {
       try {
         std::unique_ptr<ColumnScanner> columns;
-        if (!packed) columns = std::make_unique<ColumnScanner>(mask, how);
+        if (!packed && !edges) columns = std::make_unique<ColumnScanner>(mask, how);
         RowWindow window;
         for (std::size_t k = next++; k < order.size() && !failure.Failed(); k = next++) {
           const std::size_t i = order[k];
@@ -1122,6 +1244,8 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTex
           texts[i] = TextBuffer(plan[i].estimate);
           if (packed) {
             BuildPiece(mask, plan[i], *picture, pools[thread], window, texts[i]);
+          } else if (edges) {
+            BuildPiece(mask, plan[i], *edges, texts[i]);
           } else {
             BuildPiece(mask, plan[i], how, *columns, texts[i]);
           }
@@ -1186,6 +1310,8 @@ struct ClueTextStream::Plan {
   std::vector<TextBuffer> buffers;
   // A mask's column pass, one a thread.
   std::vector<ColumnScanner> scanners;
+  // The column runs of a picture kept as its rows' edges.
+  std::unique_ptr<EdgeColumns> edges;
   // A 1-bit file's rows, with the column words kept by each thread.
   std::unique_ptr<PackedPicture> packed;
   std::unique_ptr<BlockPool> pools[2];
@@ -1206,6 +1332,9 @@ struct ClueTextStream::Plan {
       const std::size_t last = std::min(mask.WordsPerRow(), first + strips_per_part);
       if (packed) {
         packed->ScanColumns(first, last, text, windows[thread]);
+      } else if (edges) {
+        const auto width = static_cast<std::size_t>(mask.Width());
+        edges->Scan(std::min(width, first * 64), std::min(width, last * 64), text);
       } else {
         for (std::size_t s = first; s < last; s += kGroup)
           scanners[thread].Scan(s, std::min(kGroup, last - s), text);
@@ -1215,6 +1344,8 @@ struct ClueTextStream::Plan {
       const std::size_t last = std::min(height, first + rows_per_part);
       if (packed) {
         packed->ScanRows(first, last, text, windows[thread]);
+      } else if (edges) {
+        ScanEdgeRows(mask, first, last, text);
       } else {
         ScanRows(mask, static_cast<std::int32_t>(first), static_cast<std::int32_t>(last), how,
                  text);
@@ -1271,11 +1402,25 @@ ClueTextStream::ClueTextStream(const TBitmap& bitmap, const ClueTextOptions& opt
     plan.rows_per_part =
         static_cast<std::size_t>(std::min(rows, std::max<std::uint64_t>(1, height)));
     plan.parts = plan.column_parts + (height + plan.rows_per_part - 1) / plan.rows_per_part;
-    const std::uint64_t column_bytes =
-        kHeaderRoom +
-        std::min<std::uint64_t>(width, plan.strips_per_part * 64) * RoomForLine(height);
-    const std::uint64_t most =
-        std::max(column_bytes, static_cast<std::uint64_t>(plan.rows_per_part) * row_bytes);
+    std::uint64_t most = 0;
+    if (mask.HasEdges()) {
+      // The column runs are found now; each part takes what its runs take.
+      plan.edges = std::make_unique<EdgeColumns>(mask);
+      for (std::size_t part = 0; part < plan.column_parts; ++part) {
+        const std::size_t first = std::min<std::size_t>(width, part * plan.strips_per_part * 64);
+        const std::size_t last = std::min<std::size_t>(width, first + plan.strips_per_part * 64);
+        most = std::max<std::uint64_t>(most, kHeaderRoom + plan.edges->Room(first, last));
+      }
+      for (std::size_t first = 0; first < height; first += plan.rows_per_part) {
+        const std::size_t last = std::min<std::size_t>(height, first + plan.rows_per_part);
+        most = std::max<std::uint64_t>(most, EdgeRowRoom(mask, first, last));
+      }
+    } else {
+      const std::uint64_t column_bytes =
+          kHeaderRoom +
+          std::min<std::uint64_t>(width, plan.strips_per_part * 64) * RoomForLine(height);
+      most = std::max(column_bytes, static_cast<std::uint64_t>(plan.rows_per_part) * row_bytes);
+    }
     const auto reserve = static_cast<std::size_t>(std::min(most, kFirstReserve));
     const std::size_t buffers = std::min<std::size_t>(plan.parts, plan.threads + kSpareBuffers);
     plan.buffers.reserve(buffers);
@@ -1299,7 +1444,7 @@ ClueTextStream::ClueTextStream(const TBitmap& bitmap, const ClueTextOptions& opt
         plan.row_texts.resize((height + 64 * kBandsATake - 1) / (64 * kBandsATake));
         plan.parts = plan.column_parts;
       }
-    } else {
+    } else if (!plan.edges) {
       plan.scanners.reserve(plan.threads);
       for (unsigned t = 0; t < plan.threads; ++t) {
         plan.scanners.emplace_back(mask, plan.how);

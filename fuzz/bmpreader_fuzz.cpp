@@ -27,7 +27,7 @@ void CheckPlans(const std::uint8_t* data, std::size_t size, std::size_t head) {
   if (rows && packed) std::abort();
   nuvrel::BlackMask whole;
   try {
-    whole = nuvrel::ReadBmpBorrowing({data, size}, nuvrel::fuzz::kLimits);
+    whole = nuvrel::ReadBmpCompact({data, size}, nuvrel::fuzz::kLimits);
   } catch (const nuvrel::Exception&) {
     std::abort();
   }
@@ -72,6 +72,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     (void)seen;
+    // A run-length picture kept as its rows' edges is the same picture.
+    const nuvrel::BlackMask compact = nuvrel::ReadBmpCompact({data, size}, nuvrel::fuzz::kLimits);
+    if (compact.HasEdges()) {
+      if (compact.Width() != mask.Width() || compact.Height() != mask.Height()) std::abort();
+      for (std::int32_t y = 0; y < mask.Height(); ++y) {
+        const std::span<const std::uint32_t> edges = compact.RowEdges(y);
+        if (edges.size() % 2 != 0) std::abort();
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+          if (edges[i] > static_cast<std::uint32_t>(mask.Width())) std::abort();
+          if (i > 0 && edges[i] <= edges[i - 1]) std::abort();
+        }
+        for (std::int32_t x = 0; x < mask.Width(); ++x) {
+          if (compact.IsBlack(x, y) != mask.IsBlack(x, y)) std::abort();
+        }
+      }
+    }
   } catch (const nuvrel::EReadError&) {
   } catch (const nuvrel::EInvalidGraphic&) {
   } catch (const nuvrel::EOutOfMemory&) {

@@ -63,11 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  bitmap.Width(), bitmap.Height(), joined != text ? "pieces" : "parts");
     std::abort();
   }
-  // A 1-bit picture read in place, its rows lent by the input, gives the
-  // same text as its decoded copy, at once, in pieces and in parts.
+  // A 1-bit picture read in place, its rows lent by the input, or a
+  // run-length one kept as its rows' edges, gives the same text as its
+  // decoded copy, at once, in pieces and in parts.
   nuvrel::TBitmap lent;
-  lent.Assign(nuvrel::ReadBmpBorrowing({data, size}, nuvrel::fuzz::kLimits));
-  if (lent.Mask().IsPacked()) {
+  lent.Assign(nuvrel::ReadBmpCompact({data, size}, nuvrel::fuzz::kLimits));
+  if (lent.Mask().IsPacked() || lent.Mask().HasEdges()) {
     std::string lent_text;
     std::string lent_joined;
     std::string lent_streamed;
@@ -80,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     }
     if (lent_text != text || lent_joined != text || lent_streamed != text) {
-      std::fprintf(stderr, "clue text of a %d x %d 1-bit picture differs when read in place\n",
-                   bitmap.Width(), bitmap.Height());
+      std::fprintf(stderr, "clue text of a %d x %d picture differs when kept %s\n", bitmap.Width(),
+                   bitmap.Height(), lent.Mask().IsPacked() ? "in place" : "as edges");
       std::abort();
     }
   }

@@ -139,7 +139,7 @@ void TBitmap::LoadFromFile(const std::string& file_name) {
   // error, whatever the reader made of the bytes that were lost.
   BlackMask mask;
   try {
-    mask = ReadBmpBorrowing(bytes->Bytes());
+    mask = ReadBmpCompact(bytes->Bytes());
   } catch (const Exception&) {
     if (!bytes->Intact()) throw EReadError(kStreamReadError);
     throw;

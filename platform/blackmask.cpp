@@ -90,6 +90,21 @@ BlackMask BlackMask::Borrow(std::int32_t width, std::int32_t height, const Packe
   return mask;
 }
 
+BlackMask BlackMask::FromEdges(std::int32_t width, std::int32_t height, EdgeRows rows) {
+  BlackMask mask;
+  mask.width_ = width;
+  mask.height_ = height;
+  mask.words_per_row_ = (static_cast<std::size_t>(width) + 63) / 64;
+  mask.edges_ = std::make_unique<EdgeRows>(std::move(rows));
+  return mask;
+}
+
+std::size_t BlackMask::EdgesBefore(std::int32_t x, std::int32_t y) const {
+  const std::span<const std::uint32_t> edges = RowEdges(y);
+  return static_cast<std::size_t>(
+      std::upper_bound(edges.begin(), edges.end(), static_cast<std::uint32_t>(x)) - edges.begin());
+}
+
 BlackMask::~BlackMask() {
   filler_.reset();
 }
@@ -100,6 +115,7 @@ BlackMask::BlackMask(BlackMask&& other) noexcept
       words_per_row_(std::exchange(other.words_per_row_, 0)),
       stride_(std::exchange(other.stride_, 0)),
       packed_(std::exchange(other.packed_, PackedRows{})),
+      edges_(std::move(other.edges_)),
       words_(std::move(other.words_)),
       filler_(std::move(other.filler_)) {}
 
@@ -113,6 +129,7 @@ BlackMask& BlackMask::operator=(BlackMask&& other) noexcept {
     words_per_row_ = std::exchange(other.words_per_row_, 0);
     stride_ = std::exchange(other.stride_, 0);
     packed_ = std::exchange(other.packed_, PackedRows{});
+    edges_ = std::move(other.edges_);
   }
   return *this;
 }

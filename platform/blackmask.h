@@ -12,12 +12,18 @@
 // double the memory and the time for the same bits. Such a mask has no words
 // of its own (Row() is not to be called); its rows are read through
 // Packed(), and the bytes or the file it borrows must outlive it.
+//
+// A mask may also hold its rows as the edges of their runs (FromEdges), for
+// a run-length drawing whose bits would cost far more than its runs; it has
+// no words either, and its rows are read through Edges().
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
+#include "platform/edgerows.h"
 #include "platform/pages.h"
 
 namespace nuvrel {
@@ -69,6 +75,8 @@ class BlackMask {
   ~BlackMask();
   // A mask over rows it does not own, which stay where they are.
   static BlackMask Borrow(std::int32_t width, std::int32_t height, const PackedRows& rows);
+  // A mask of the rows `rows` describe, which it keeps.
+  static BlackMask FromEdges(std::int32_t width, std::int32_t height, EdgeRows rows);
   BlackMask(BlackMask&& other) noexcept;
   BlackMask& operator=(BlackMask&& other) noexcept;
 
@@ -83,6 +91,13 @@ class BlackMask {
   }
   bool IsPacked() const { return packed_.top != nullptr || packed_.file != nullptr; }
   const PackedRows& Packed() const { return packed_; }
+  bool HasEdges() const { return edges_ != nullptr; }
+  const EdgeRows& Edges() const { return *edges_; }
+  // The edges of row y counted from the top.
+  std::span<const std::uint32_t> RowEdges(std::int32_t y) const {
+    return edges_->Stored(edges_->top_down ? static_cast<std::uint64_t>(y)
+                                           : static_cast<std::uint64_t>(height_ - 1 - y));
+  }
   // One pixel; for a mask whose rows are read from their file, a read of
   // the row (the clue generator reads whole rows instead).
   bool IsBlack(std::int32_t x, std::int32_t y) const {
@@ -90,6 +105,7 @@ class BlackMask {
       const std::uint8_t byte = PackedByte(x >> 3, y);
       return ((byte >> (7 - (x & 7))) & 1u) != static_cast<unsigned>(packed_.black_is_zero);
     }
+    if (HasEdges()) return EdgesBefore(x, y) % 2 != 0;
     return (Row(y)[x >> 6] >> (x & 63)) & 1u;
   }
   // Bytes of memory a mask of this size takes, in 64 bits; the reader checks
@@ -106,12 +122,14 @@ class BlackMask {
 
  private:
   std::uint8_t PackedByte(std::int32_t byte, std::int32_t y) const;
+  std::size_t EdgesBefore(std::int32_t x, std::int32_t y) const;
 
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   std::size_t words_per_row_ = 0;
   std::size_t stride_ = 0;
   PackedRows packed_;
+  std::unique_ptr<EdgeRows> edges_;
   std::uint64_t* Words() const { return static_cast<std::uint64_t*>(words_.Data()); }
 
   // The words live in pages of their own, large ones for a large mask: the

@@ -215,7 +215,7 @@ std::uint64_t ReadHeaders(std::span<const std::uint8_t> bytes, Header& h) {
   return pixel_offset;
 }
 
-BlackMask Read(std::span<const std::uint8_t> bytes, const BmpLimits& limits, bool borrow) {
+BlackMask Read(std::span<const std::uint8_t> bytes, const BmpLimits& limits, bool compact) {
   if (bytes.empty()) return BlackMask(0, 0);
   Header h;
   const std::uint64_t pixel_offset = ReadHeaders(bytes, h);
@@ -229,7 +229,22 @@ BlackMask Read(std::span<const std::uint8_t> bytes, const BmpLimits& limits, boo
     if (BlackMask::BytesFor(h.width, h.height) > limits.max_rle_mask_bytes) {
       throw EOutOfMemory(kOutOfMemory);
     }
-    const int threads = bmp::RleThreadsFor(available, BlackMask::BytesFor(h.width, h.height));
+    const std::uint64_t mask_bytes = BlackMask::BytesFor(h.width, h.height);
+    // A drawing of long runs is kept as its rows' edges when they, the column
+    // runs and the column pass's 12 bytes a column come to a fraction of
+    // the mask. Data larger than a quarter of the mask is seldom of such
+    // runs: the mask is made straight away.
+    const auto pixels = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
+    if (compact && pixels >= limits.rle_edges_from_pixels && h.width > 0 &&
+        static_cast<std::uint64_t>(h.width) * 16 <= mask_bytes && available <= mask_bytes / 4) {
+      const std::uint64_t most = mask_bytes / 16;
+      if (std::optional<EdgeRows> rows =
+              bmp::DecodeRleEdges(bytes.subspan(pixel_offset), h.bits, h.black, h.top_down, h.width,
+                                  h.height, most, most)) {
+        return BlackMask::FromEdges(h.width, h.height, std::move(*rows));
+      }
+    }
+    const int threads = bmp::RleThreadsFor(available, mask_bytes);
     BlackMask mask(h.width, h.height,
                    threads > 1 ? BlackMask::PageFill::kByWriters : BlackMask::PageFill::kAhead);
     bmp::DecodeRle(bytes.subspan(pixel_offset), h.bits, h.black, h.top_down, mask, threads);
@@ -239,7 +254,7 @@ BlackMask Read(std::span<const std::uint8_t> bytes, const BmpLimits& limits, boo
   // The total is checked by division so that it cannot overflow.
   const std::uint64_t stride = RowStride(h);
   if (static_cast<std::uint64_t>(h.height) > available / stride) Truncated();
-  if (borrow && Lendable(h)) {
+  if (compact && Lendable(h)) {
     const std::uint8_t* first = bytes.data() + pixel_offset;
     const auto step = static_cast<std::ptrdiff_t>(stride);
     PackedRows rows;
@@ -266,7 +281,7 @@ BlackMask ReadBmp(std::span<const std::uint8_t> bytes, const BmpLimits& limits) 
   return Read(bytes, limits, false);
 }
 
-BlackMask ReadBmpBorrowing(std::span<const std::uint8_t> bytes, const BmpLimits& limits) {
+BlackMask ReadBmpCompact(std::span<const std::uint8_t> bytes, const BmpLimits& limits) {
   return Read(bytes, limits, true);
 }
 

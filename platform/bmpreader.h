@@ -18,6 +18,9 @@ struct BmpLimits {
   // ask for. Uncompressed pictures need no such limit: their pixel data must
   // be in the file before any memory is taken for them.
   std::uint64_t max_rle_mask_bytes = std::uint64_t{512} << 20;
+  // Smallest run-length picture, in pixels, that ReadBmpCompact may keep as
+  // its rows' edges: below it the mask costs too little to be worth a look.
+  std::uint64_t rle_edges_from_pixels = std::uint64_t{1} << 20;
 };
 
 // Decodes a BMP file. An empty input is a picture of 0 x 0.
@@ -28,12 +31,16 @@ struct BmpLimits {
 // Nothing else is thrown; any other exception is a bug in the reader.
 BlackMask ReadBmp(std::span<const std::uint8_t> bytes, const BmpLimits& limits = {});
 
-// The same, except that an uncompressed 1-bit picture whose two colours are
-// one black and one not is not decoded: the mask borrows its rows from
-// `bytes` (BlackMask::Borrow), which must outlive it. A file's 1-bit rows
-// already are a black mask, and leaving them in place saves the memory and
-// the time of a second copy.
-BlackMask ReadBmpBorrowing(std::span<const std::uint8_t> bytes, const BmpLimits& limits = {});
+// The same picture, kept in the form that costs least to make and to read:
+// - an uncompressed 1-bit picture whose two colours are one black and one
+//   not is not decoded: the mask borrows its rows from `bytes`
+//   (BlackMask::Borrow), which must outlive it. A file's 1-bit rows already
+//   are a black mask, and leaving them in place saves the memory and the
+//   time of a second copy;
+// - a large run-length picture of long runs (a drawing) keeps its rows'
+//   edges (BlackMask::FromEdges) rather than a bit for each of its pixels,
+//   which can be thousands of times its data.
+BlackMask ReadBmpCompact(std::span<const std::uint8_t> bytes, const BmpLimits& limits = {});
 
 // Where an uncompressed picture's rows lie in its file and how they become
 // mask rows, for a bitmap that reads a large file a few rows at a time
@@ -73,10 +80,10 @@ class BmpRows {
 std::optional<BmpRows> PlanBmpRows(std::span<const std::uint8_t> head, std::uint64_t file_size);
 
 // Where the rows of a 1-bit picture lie in its file, for one that
-// ReadBmpBorrowing lends rather than decodes; worked out from the file's
+// ReadBmpCompact lends rather than decodes; worked out from the file's
 // first bytes as PlanBmpRows does, and nothing for any other file. A bitmap
 // can then lend the rows from the file itself (PackedRows::file): the
-// mask they make is exactly the one ReadBmpBorrowing makes of the whole
+// mask they make is exactly the one ReadBmpCompact makes of the whole
 // file.
 struct BmpPackedPlan {
   std::int32_t width = 0;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include "platform/threads.h"
@@ -195,16 +196,34 @@ class Lines {
   Handover* handover_;
 };
 
+// Paints a mask's lines: each line's words through a LineWriter.
+class MaskPainter {
+ public:
+  MaskPainter(const BlackMask& mask, Lines& lines)
+      : out_(static_cast<std::uint64_t>(mask.Width())), lines_(lines) {}
+
+  bool Enter(std::int64_t line) { return lines_.Enter(line); }
+  void Start(std::int64_t line, std::uint64_t x) { out_.Start(lines_.Row(line), x); }
+  std::uint64_t X() const { return out_.X(); }
+  void Flush() { out_.Flush(); }
+  void Run(std::uint64_t count, std::uint64_t pattern) { out_.Run(count, pattern); }
+  void Put(std::uint64_t count, std::uint64_t bits) { out_.Put(count, bits); }
+
+ private:
+  LineWriter out_;
+  Lines& lines_;
+};
+
 // Decodes codes from the start of line `line` (its left edge) to the end of
-// `data`, or until `lines` says stop.
-template <int kBits>
+// `data`, or until the painter's Enter says stop. The painter is told which
+// line (Enter, once a line, in rising order, below the height) and where in
+// it (Start) the painting goes on, and paints from there to the right
+// (Run, Put); X() is where it has got to.
+template <int kBits, typename Painter>
 void Decode(std::span<const std::uint8_t> data, std::int64_t line, const BlackTable& black,
-            const BlackMask& mask, Lines& lines) {
-  const std::uint64_t width = static_cast<std::uint64_t>(mask.Width());
-  const std::int64_t height = mask.Height();
-  LineWriter out(width);
-  if (!lines.Enter(line)) return;
-  out.Start(lines.Row(line), 0);
+            std::uint64_t width, std::int64_t height, Painter& out) {
+  if (!out.Enter(line)) return;
+  out.Start(line, 0);
   const std::uint8_t* in = data.data();
   const std::size_t size = data.size();
   std::size_t i = 0;
@@ -226,8 +245,8 @@ void Decode(std::span<const std::uint8_t> data, std::int64_t line, const BlackTa
     switch (value) {
       case 0:
         out.Flush();
-        if (++line >= height || !lines.Enter(line)) return;
-        out.Start(lines.Row(line), 0);
+        if (++line >= height || !out.Enter(line)) return;
+        out.Start(line, 0);
         break;
       case 1:
         out.Flush();
@@ -241,9 +260,9 @@ void Decode(std::span<const std::uint8_t> data, std::int64_t line, const BlackTa
         const std::uint64_t x = out.X() + in[i];
         if (in[i + 1] != 0) {
           line += in[i + 1];
-          if (line >= height || !lines.Enter(line)) return;
+          if (line >= height || !out.Enter(line)) return;
         }
-        out.Start(lines.Row(line), x);
+        out.Start(line, x);
         i += 2;
         break;
       }
@@ -292,6 +311,105 @@ void Decode(std::span<const std::uint8_t> data, std::int64_t line, const BlackTa
   }
   out.Flush();
 }
+
+// Records each line's edges (EdgeRows) instead of its bits. Pixels it is not
+// told of are black, as in a mask; lines are ended on the next Enter and by
+// Finish. Once the edges would pass `most`, Enter says stop and Full() says
+// why: the rows are then of no use.
+class EdgePainter {
+ public:
+  EdgePainter(std::uint64_t width, std::int64_t height, std::uint64_t most, EdgeRows& rows)
+      : width_(width), height_(height), most_(most), rows_(rows) {
+    // No row has more than width + 1 edges.
+    rows_.edges.reserve(
+        static_cast<std::size_t>(std::min(most, (width + 1) * static_cast<std::uint64_t>(height))));
+    rows_.starts.assign(static_cast<std::size_t>(height) + 1, 0);
+  }
+
+  bool Full() const { return full_; }
+
+  bool Enter(std::int64_t line) {
+    if (line_ >= 0) EndLine();
+    while (++line_ < line)
+      BlackLine();
+    x_ = 0;
+    black_ = false;
+    return !full_;
+  }
+  void Start(std::int64_t, std::uint64_t x) {
+    x = std::min(x, width_);
+    if (x > x_) Fill(true, x - x_);
+  }
+  std::uint64_t X() const { return x_; }
+  void Flush() {}
+  void Run(std::uint64_t count, std::uint64_t pattern) {
+    count = std::min(count, width_ - x_);
+    if (pattern == 0 || pattern == ~std::uint64_t{0}) {
+      Fill(pattern != 0, count);
+      return;
+    }
+    for (std::uint64_t k = 0; k < count; ++k)
+      Fill((pattern >> (k & 63)) & 1u, 1);
+  }
+  void Put(std::uint64_t count, std::uint64_t bits) {
+    count = std::min(count, width_ - x_);
+    for (std::uint64_t done = 0; done < count;) {
+      const bool black = (bits >> done) & 1u;
+      const std::uint64_t rest = (black ? ~bits : bits) >> done;
+      const std::uint64_t same =
+          rest == 0 ? 64 - done : static_cast<std::uint64_t>(std::countr_zero(rest));
+      const std::uint64_t n = std::min(same, count - done);
+      Fill(black, n);
+      done += n;
+    }
+  }
+
+  // Ends the last line entered and makes every line after it black.
+  void Finish() {
+    if (line_ >= 0) EndLine();
+    while (++line_ < height_)
+      BlackLine();
+  }
+
+ private:
+  void Push(std::uint64_t x) {
+    if (rows_.edges.size() == most_) {
+      full_ = true;
+      return;
+    }
+    rows_.edges.push_back(static_cast<std::uint32_t>(x));
+  }
+  void Fill(bool black, std::uint64_t n) {
+    if (n == 0) return;
+    if (black != black_) {
+      Push(x_);
+      black_ = black;
+    }
+    x_ += n;
+  }
+  // The rest of the line is black, as the data left it.
+  void EndLine() {
+    Fill(true, width_ - x_);
+    if (black_) Push(width_);
+    rows_.starts[static_cast<std::size_t>(line_) + 1] =
+        static_cast<std::uint32_t>(rows_.edges.size());
+  }
+  void BlackLine() {
+    Push(0);
+    Push(width_);
+    rows_.starts[static_cast<std::size_t>(line_) + 1] =
+        static_cast<std::uint32_t>(rows_.edges.size());
+  }
+
+  std::uint64_t width_;
+  std::int64_t height_;
+  std::uint64_t most_;
+  EdgeRows& rows_;
+  std::int64_t line_ = -1;
+  std::uint64_t x_ = 0;
+  bool black_ = false;
+  bool full_ = false;
+};
 
 // Where a second thread can take over: the first line start (just after an
 // end of line) at which the work before it reaches `share` of the whole,
@@ -371,6 +489,7 @@ constexpr double kFirstShare = 0.55;
 template <int kBits>
 void DecodeOn(std::span<const std::uint8_t> data, const BlackTable& black, bool top_down,
               BlackMask& mask, int threads) {
+  const auto width = static_cast<std::uint64_t>(mask.Width());
   Handover handover;
   auto second_part = [&] {
     const Split split = FindSplit<kBits>(data, mask, kFirstShare);
@@ -381,13 +500,15 @@ void DecodeOn(std::span<const std::uint8_t> data, const BlackTable& black, bool 
       if (state >= 0 || -(state + 1) >= split.line) return;
     } while (!handover.state.compare_exchange_weak(state, split.line));
     Lines lines(mask, top_down, split.line, nullptr);
-    Decode<kBits>(data.subspan(split.offset), split.line, black, mask, lines);
+    MaskPainter painter(mask, lines);
+    Decode<kBits>(data.subspan(split.offset), split.line, black, width, mask.Height(), painter);
     lines.Finish();
   };
   // Without a second thread, this one decodes it all.
   std::thread second = threads > 1 ? TryThread(second_part) : std::thread();
   Lines lines(mask, top_down, 0, second.joinable() ? &handover : nullptr);
-  Decode<kBits>(data, 0, black, mask, lines);
+  MaskPainter painter(mask, lines);
+  Decode<kBits>(data, 0, black, width, mask.Height(), painter);
   lines.Finish();
   if (second.joinable()) second.join();
 }
@@ -396,6 +517,35 @@ void DecodeOn(std::span<const std::uint8_t> data, const BlackTable& black, bool 
 
 int RleThreadsFor(std::uint64_t data_bytes, std::uint64_t mask_bytes) {
   return data_bytes + mask_bytes / 8 >= kRleTwoThreadsFrom ? 2 : 1;
+}
+
+std::optional<EdgeRows> DecodeRleEdges(std::span<const std::uint8_t> data, int bits,
+                                       const BlackTable& black, bool top_down, std::int32_t width,
+                                       std::int32_t height, std::uint64_t most_edges,
+                                       std::uint64_t most_column_runs) {
+  EdgeRows rows;
+  rows.top_down = top_down;
+  {
+    EdgePainter painter(static_cast<std::uint64_t>(width), height, most_edges, rows);
+    if (bits == 8) {
+      Decode<8>(data, 0, black, static_cast<std::uint64_t>(width), height, painter);
+    } else {
+      Decode<4>(data, 0, black, static_cast<std::uint64_t>(width), height, painter);
+    }
+    painter.Finish();
+    if (painter.Full()) return std::nullopt;
+  }
+  // Every column run starts once, where a row is black below one that is
+  // not (or at the first row); the order of the rows makes no difference.
+  std::uint64_t runs = 0;
+  const auto count = [&runs](std::uint32_t a, std::uint32_t b) { runs += b - a; };
+  for (std::uint64_t r = 0; r < static_cast<std::uint64_t>(height); ++r) {
+    ForEachChange(r == 0 ? std::span<const std::uint32_t>() : rows.Stored(r - 1), rows.Stored(r),
+                  count, [](std::uint32_t, std::uint32_t) {});
+    if (runs > most_column_runs) return std::nullopt;
+  }
+  rows.column_runs = runs;
+  return rows;
 }
 
 void DecodeRle(std::span<const std::uint8_t> data, int bits, const BlackTable& black, bool top_down,

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/blackmask.h"
 #include "platform/bmprows.h"
+#include "platform/edgerows.h"
 
 namespace nuvrel::bmp {
 
@@ -23,5 +25,14 @@ int RleThreadsFor(std::uint64_t data_bytes, std::uint64_t mask_bytes);
 // had, or if it gets there first).
 void DecodeRle(std::span<const std::uint8_t> data, int bits, const BlackTable& black, bool top_down,
                BlackMask& mask, int threads = 1);
+
+// The same picture as DecodeRle makes of the data, kept as its rows' edges,
+// when it has at most `most_edges` edges and its columns at most
+// `most_column_runs` runs; nothing otherwise. Costs time in proportion to
+// the data and the edges, not the pixels.
+std::optional<EdgeRows> DecodeRleEdges(std::span<const std::uint8_t> data, int bits,
+                                       const BlackTable& black, bool top_down, std::int32_t width,
+                                       std::int32_t height, std::uint64_t most_edges,
+                                       std::uint64_t most_column_runs);
 
 }  // namespace nuvrel::bmp

@@ -89,7 +89,7 @@ TEST_P(PackedPicture, GivesTheReferenceTextEveryWay) {
       const std::vector<std::uint8_t> bytes =
           test::BuildBmp(grid, OneBit(black_first, top_down, noisy_padding));
       TBitmap bitmap;
-      bitmap.Assign(ReadBmpBorrowing(bytes));
+      bitmap.Assign(ReadBmpCompact(bytes));
       ASSERT_TRUE(bitmap.Mask().IsPacked());
       const std::string what =
           std::to_string(width) + " x " + std::to_string(height) + ", " + std::to_string(noise) +
@@ -142,11 +142,11 @@ TEST(PackedPicture, OnlyTwoColouredOneBitPicturesAreBorrowed) {
   test::BmpLayout four_bits = OneBit(false, false, false);
   four_bits.bits = 4;
 
-  EXPECT_TRUE(ReadBmpBorrowing(test::BuildBmp(grid, OneBit(false, false, false))).IsPacked());
+  EXPECT_TRUE(ReadBmpCompact(test::BuildBmp(grid, OneBit(false, false, false))).IsPacked());
   EXPECT_FALSE(ReadBmp(test::BuildBmp(grid, OneBit(false, false, false))).IsPacked());
   for (const test::BmpLayout& layout : {both_black, neither, four_bits}) {
     const std::vector<std::uint8_t> bytes = test::BuildBmp(grid, layout);
-    const BlackMask mask = ReadBmpBorrowing(bytes);
+    const BlackMask mask = ReadBmpCompact(bytes);
     EXPECT_FALSE(mask.IsPacked()) << layout.bits << " bits";
     EXPECT_EQ(test::ReferenceClueText(mask), test::ReferenceClueText(ReadBmp(bytes)));
   }
@@ -175,7 +175,7 @@ TEST(PackedPicture, ShortWidePictureTakesNoMoreThanItsText) {
     grid[0][x] = '#';
   const std::vector<std::uint8_t> bytes = test::BuildBmp(grid, OneBit(false, false, false));
   TBitmap bitmap;
-  bitmap.Assign(ReadBmpBorrowing(bytes));
+  bitmap.Assign(ReadBmpCompact(bytes));
   ASSERT_TRUE(bitmap.Mask().IsPacked());
   {
     // Resets the peak of the resident memory to what is resident now.

@@ -54,6 +54,25 @@ BlackMask Drawing(int width, int height, unsigned seed, int noise_percent) {
   return mask;
 }
 
+// The same picture kept as its rows' edges, stored in either row order.
+BlackMask EdgesOf(const BlackMask& mask, bool top_down) {
+  EdgeRows rows;
+  rows.top_down = top_down;
+  rows.starts.push_back(0);
+  const std::int32_t height = mask.Height();
+  for (std::int32_t r = 0; r < height; ++r) {
+    const std::int32_t y = top_down ? r : height - 1 - r;
+    for (std::int32_t x = 0; x <= mask.Width(); ++x) {
+      const bool black = x < mask.Width() && mask.IsBlack(x, y);
+      const bool before = x > 0 && mask.IsBlack(x - 1, y);
+      if (black != before) rows.edges.push_back(static_cast<std::uint32_t>(x));
+      if (black && (y == 0 || !mask.IsBlack(x, y - 1))) ++rows.column_runs;
+    }
+    rows.starts.push_back(static_cast<std::uint32_t>(rows.edges.size()));
+  }
+  return BlackMask::FromEdges(mask.Width(), height, std::move(rows));
+}
+
 std::string Joined(std::vector<TextBuffer> pieces) {
   return JoinText(pieces);
 }
@@ -68,28 +87,33 @@ struct PiecesCase {
 class ClueTextPieces : public testing::TestWithParam<PiecesCase> {};
 
 // Every way of sharing out the work gives the reference text, whatever the
-// picture: widths below, on and past the 512-column groups of the column
+// picture and however it is kept (as a mask, or as its rows' edges in either
+// row order): widths below, on and past the 512-column groups of the column
 // pass, heights below and past a 64-row block.
 TEST_P(ClueTextPieces, JoinToTheReferenceText) {
   const PiecesCase& c = GetParam();
   for (int noise : {0, 3, 50, 100}) {
-    TBitmap bitmap;
-    bitmap.Assign(Drawing(c.width, c.height, static_cast<unsigned>(c.width * 7 + noise), noise));
-    const std::string expected = test::ReferenceClueText(bitmap.Mask());
-    for (bool portable : {false, true}) {
-      ClueTextOptions options;
-      options.threads = c.threads;
-      options.lines_per_piece = c.lines_per_piece;
-      options.portable = portable;
-      const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height) + ", " +
-                               std::to_string(c.threads) + " threads, " +
-                               std::to_string(c.lines_per_piece) + " lines a piece, " +
-                               std::to_string(noise) + "% noise" + (portable ? ", portable" : "");
-      std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap, options);
-      ASSERT_FALSE(pieces.empty());
-      ASSERT_EQ(Joined(std::move(pieces)), expected) << what;
-      // Handed out part by part, the same text in the same order.
-      ASSERT_EQ(test::StreamedClueText(bitmap, options), expected) << what << ", streamed";
+    for (const char* kept : {"mask", "edges bottom-up", "edges top-down"}) {
+      TBitmap bitmap;
+      bitmap.Assign(Drawing(c.width, c.height, static_cast<unsigned>(c.width * 7 + noise), noise));
+      const std::string expected = test::ReferenceClueText(bitmap.Mask());
+      if (kept[0] == 'e') bitmap.Assign(EdgesOf(bitmap.Mask(), kept[6] == 't'));
+      for (bool portable : {false, true}) {
+        ClueTextOptions options;
+        options.threads = c.threads;
+        options.lines_per_piece = c.lines_per_piece;
+        options.portable = portable;
+        const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height) + ", " +
+                                 std::to_string(c.threads) + " threads, " +
+                                 std::to_string(c.lines_per_piece) + " lines a piece, " +
+                                 std::to_string(noise) + "% noise, " + kept +
+                                 (portable ? ", portable" : "");
+        std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap, options);
+        ASSERT_FALSE(pieces.empty());
+        ASSERT_EQ(Joined(std::move(pieces)), expected) << what;
+        // Handed out part by part, the same text in the same order.
+        ASSERT_EQ(test::StreamedClueText(bitmap, options), expected) << what << ", streamed";
+      }
     }
   }
 }
@@ -176,15 +200,22 @@ TEST(ClueTextSpeedPaths, LongRunsAreWrittenInFull) {
   test::Grid tall(100000, "#");
   tall[99] = ".";
   tall[1099] = ".";
-  TBitmap column;
-  column.Assign(test::MaskFromGrid(tall, 1));
-  const std::string text = BuildClueText(column);
-  EXPECT_EQ(text.substr(0, text.find("\r\n", 10) + 2), "1 100000\r\n99 999 98900 \r\n");
+  const BlackMask tall_mask = test::MaskFromGrid(tall, 1);
+  const BlackMask wide_mask =
+      test::MaskFromGrid({std::string(10, '#') + "." + std::string(123456, '#')});
+  for (bool edges : {false, true}) {
+    SCOPED_TRACE(edges ? "kept as edges" : "kept as a mask");
+    TBitmap column;
+    column.Assign(edges ? EdgesOf(tall_mask, false) : test::MaskFromGrid(tall, 1));
+    const std::string text = BuildClueText(column);
+    EXPECT_EQ(text.substr(0, text.find("\r\n", 10) + 2), "1 100000\r\n99 999 98900 \r\n");
 
-  TBitmap row;
-  row.Assign(test::MaskFromGrid({std::string(10, '#') + "." + std::string(123456, '#')}));
-  const std::string row_text = BuildClueText(row);
-  EXPECT_TRUE(row_text.ends_with("\r\n10 123456 \r\n")) << row_text.substr(row_text.size() - 20);
+    TBitmap row;
+    row.Assign(edges ? EdgesOf(wide_mask, true)
+                     : test::MaskFromGrid({std::string(10, '#') + "." + std::string(123456, '#')}));
+    const std::string row_text = BuildClueText(row);
+    EXPECT_TRUE(row_text.ends_with("\r\n10 123456 \r\n")) << row_text.substr(row_text.size() - 20);
+  }
 }
 
 constexpr TextBuffer::Pages kBothPages[] = {TextBuffer::Pages::kSmallFirst,

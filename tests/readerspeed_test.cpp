@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "clues/cluetext.h"
 #include "platform/bitmap.h"
 #include "platform/blackmask.h"
 #include "platform/bmpreader.h"
@@ -306,6 +309,64 @@ TEST(DecodeRle, TwoThreadsMatchOne) {
   }
 }
 
+// Run-length data kept as its rows' edges is the picture the mask holds,
+// edges in order and in range, its column runs counted right; one edge or
+// one column run fewer than it needs and it is not kept at all.
+TEST(DecodeRle, EdgesMatchTheMask) {
+  std::mt19937 rng(12);
+  const BlackTable black8 = TableOf({1, 5, 17, 200, 255});
+  const BlackTable black4 = TableOf({1, 2, 9, 15});
+  constexpr std::uint64_t kAny = std::uint64_t{1} << 40;
+  for (int bits : {8, 4}) {
+    for (std::int32_t width : {1, 3, 63, 64, 65, 130, 300}) {
+      for (std::int32_t height : {1, 2, 3, 5, 17, 64}) {
+        for (bool top_down : {false, true}) {
+          for (int trial = 0; trial < 4; ++trial) {
+            SCOPED_TRACE("rle" + std::to_string(bits) + " width " + std::to_string(width) +
+                         " height " + std::to_string(height) + " trial " + std::to_string(trial));
+            const Bytes data = RandomRle(bits, width, height, rng);
+            const BlackTable& black = bits == 8 ? black8 : black4;
+            BlackMask mask(width, height);
+            bmp::DecodeRle(data, bits, black, top_down, mask, 1);
+            std::optional<EdgeRows> rows =
+                bmp::DecodeRleEdges(data, bits, black, top_down, width, height, kAny, kAny);
+            ASSERT_TRUE(rows.has_value());
+            const std::uint64_t edges = rows->edges.size();
+            const std::uint64_t column_runs = rows->column_runs;
+            const BlackMask kept = BlackMask::FromEdges(width, height, std::move(*rows));
+            std::uint64_t runs = 0;
+            for (std::int32_t y = 0; y < height; ++y) {
+              const std::span<const std::uint32_t> row = kept.RowEdges(y);
+              ASSERT_EQ(row.size() % 2, 0u) << "row " << y;
+              for (std::size_t i = 0; i < row.size(); ++i) {
+                ASSERT_LE(row[i], static_cast<std::uint32_t>(width)) << "row " << y;
+                if (i > 0) {
+                  ASSERT_LT(row[i - 1], row[i]) << "row " << y;
+                }
+              }
+              for (std::int32_t x = 0; x < width; ++x) {
+                ASSERT_EQ(kept.IsBlack(x, y), mask.IsBlack(x, y)) << "row " << y << " x " << x;
+                runs += mask.IsBlack(x, y) && (y == 0 || !mask.IsBlack(x, y - 1));
+              }
+            }
+            EXPECT_EQ(column_runs, runs);
+            EXPECT_TRUE(bmp::DecodeRleEdges(data, bits, black, top_down, width, height, edges,
+                                            column_runs));
+            if (edges > 0) {
+              EXPECT_FALSE(
+                  bmp::DecodeRleEdges(data, bits, black, top_down, width, height, edges - 1, kAny));
+            }
+            if (runs > 0) {
+              EXPECT_FALSE(
+                  bmp::DecodeRleEdges(data, bits, black, top_down, width, height, kAny, runs - 1));
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(DecodeRle, SmallDataStaysOnOneThread) {
   EXPECT_EQ(bmp::RleThreadsFor(0, 0), 1);
   EXPECT_EQ(bmp::RleThreadsFor(16 * 1024, 64 * 1024), 1);
@@ -382,6 +443,81 @@ TEST(Bmp, LargePicturesReadBackOnTwoThreads) {
     ++checked;
   }
   EXPECT_GT(checked, 0);
+}
+
+// Discs and bars, as a drawing has them: few runs to a row.
+Grid DrawingGrid(int width, int height) {
+  Grid grid(height, std::string(width, '.'));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int dx = x % 400 - 200;
+      const int dy = y % 300 - 150;
+      const bool black = dx * dx + dy * dy < 120 * 120 || (y / 50 % 7 == 3 && x % 333 > 40) ||
+                         x == width - 1 || (y == 0 && x < 100);
+      if (black) grid[y][x] = '#';
+    }
+  }
+  return grid;
+}
+
+void ExpectPixels(const BlackMask& mask, const Grid& grid) {
+  ASSERT_EQ(mask.Height(), static_cast<std::int32_t>(grid.size()));
+  ASSERT_EQ(mask.Width(), static_cast<std::int32_t>(grid[0].size()));
+  for (std::int32_t y = 0; y < mask.Height(); ++y) {
+    for (std::int32_t x = 0; x < mask.Width(); ++x)
+      ASSERT_EQ(mask.IsBlack(x, y), grid[y][x] == '#') << "row " << y << " x " << x;
+  }
+}
+
+// A large run-length drawing, of every layout the builder makes, is kept as
+// its rows' edges, from its bytes or its file, and gives the reference text.
+// Pictures whose runs are short, or whose rows differ all along one from
+// the next, are decoded into a mask instead: their edges or their column
+// runs would cost more than the mask.
+TEST(Bmp, RunLengthDrawingsAreKeptAsTheirEdges) {
+  TempDir dir;
+  const Grid drawing = DrawingGrid(1501, 1200);
+  const std::string expected = ReferenceClueText(drawing, 1501);
+  int checked = 0;
+  for (const NamedLayout& l : StandardLayouts()) {
+    if (l.layout.compression != kBiRle8 && l.layout.compression != kBiRle4) continue;
+    SCOPED_TRACE(l.name);
+    // One black and one white index, as a drawing is painted: long runs.
+    BmpLayout layout = l.layout;
+    layout.black_values.resize(1);
+    layout.white_values.resize(1);
+    const Bytes bytes = BuildBmp(drawing, layout);
+    const BlackMask mask = ReadBmpCompact(bytes);
+    ASSERT_TRUE(mask.HasEdges());
+    ExpectPixels(mask, drawing);
+    const std::string name = dir.File(l.name + ".bmp");
+    WriteFile(name, bytes);
+    TBitmap bitmap;
+    bitmap.LoadFromFile(name);
+    ASSERT_TRUE(bitmap.Mask().HasEdges());
+    EXPECT_EQ(BuildClueText(bitmap), expected);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 6);
+
+  Grid noise(1200, std::string(1501, '.'));
+  std::mt19937 rng(3);
+  for (auto& row : noise) {
+    for (auto& cell : row)
+      cell = rng() % 3 == 0 ? '#' : '.';
+  }
+  Grid stripes(1200, std::string(1501, '.'));
+  for (std::size_t y = 0; y < stripes.size(); y += 2)
+    stripes[y] = std::string(1501, '#');
+  for (const auto& [what, grid] : {std::pair{"noise", noise}, std::pair{"stripes", stripes}}) {
+    SCOPED_TRACE(what);
+    for (const NamedLayout& l : StandardLayouts()) {
+      if (l.name != "rle8" && l.name != "rle4") continue;
+      const BlackMask mask = ReadBmpCompact(BuildBmp(grid, l.layout));
+      EXPECT_FALSE(mask.HasEdges()) << l.name;
+      ExpectGrid(mask, grid);
+    }
+  }
 }
 
 // Large uncompressed files are loaded a few rows at a time, the halves on
