@@ -975,7 +975,7 @@ class EdgeColumns {
       total += runs;
     }
     // Then each run's length, where it ends, in its column's place.
-    lengths_.resize(mask.Edges().column_runs);
+    lengths_.resize(total);
     std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
     std::vector<std::uint32_t> top(width_);
     for (std::int32_t y = 0; y <= height; ++y) {

@@ -544,7 +544,6 @@ std::optional<EdgeRows> DecodeRleEdges(std::span<const std::uint8_t> data, int b
                   count, [](std::uint32_t, std::uint32_t) {});
     if (runs > most_column_runs) return std::nullopt;
   }
-  rows.column_runs = runs;
   return rows;
 }
 

@@ -16,9 +16,6 @@ struct EdgeRows {
   std::vector<std::uint32_t> edges;   // every row's edges, row after row
   std::vector<std::uint32_t> starts;  // row r's are [starts[r], starts[r + 1])
   bool top_down = false;              // stored rows run top to bottom
-  // Black runs of all the columns together, for the column pass to size its
-  // memory by.
-  std::uint64_t column_runs = 0;
 
   std::span<const std::uint32_t> Stored(std::uint64_t r) const {
     return {edges.data() + starts[r], edges.data() + starts[r + 1]};

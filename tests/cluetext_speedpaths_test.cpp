@@ -66,7 +66,6 @@ BlackMask EdgesOf(const BlackMask& mask, bool top_down) {
       const bool black = x < mask.Width() && mask.IsBlack(x, y);
       const bool before = x > 0 && mask.IsBlack(x - 1, y);
       if (black != before) rows.edges.push_back(static_cast<std::uint32_t>(x));
-      if (black && (y == 0 || !mask.IsBlack(x, y - 1))) ++rows.column_runs;
     }
     rows.starts.push_back(static_cast<std::uint32_t>(rows.edges.size()));
   }

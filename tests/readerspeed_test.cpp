@@ -318,7 +318,7 @@ TEST(DecodeRle, EdgesMatchTheMask) {
   const BlackTable black4 = TableOf({1, 2, 9, 15});
   constexpr std::uint64_t kAny = std::uint64_t{1} << 40;
   for (int bits : {8, 4}) {
-    for (std::int32_t width : {1, 3, 63, 64, 65, 130, 300}) {
+    for (std::int32_t width : {1, 3, 63, 64, 65, 130, 300, 700}) {
       for (std::int32_t height : {1, 2, 3, 5, 17, 64}) {
         for (bool top_down : {false, true}) {
           for (int trial = 0; trial < 4; ++trial) {
@@ -332,7 +332,6 @@ TEST(DecodeRle, EdgesMatchTheMask) {
                 bmp::DecodeRleEdges(data, bits, black, top_down, width, height, kAny, kAny);
             ASSERT_TRUE(rows.has_value());
             const std::uint64_t edges = rows->edges.size();
-            const std::uint64_t column_runs = rows->column_runs;
             const BlackMask kept = BlackMask::FromEdges(width, height, std::move(*rows));
             std::uint64_t runs = 0;
             for (std::int32_t y = 0; y < height; ++y) {
@@ -349,9 +348,8 @@ TEST(DecodeRle, EdgesMatchTheMask) {
                 runs += mask.IsBlack(x, y) && (y == 0 || !mask.IsBlack(x, y - 1));
               }
             }
-            EXPECT_EQ(column_runs, runs);
-            EXPECT_TRUE(bmp::DecodeRleEdges(data, bits, black, top_down, width, height, edges,
-                                            column_runs));
+            EXPECT_TRUE(
+                bmp::DecodeRleEdges(data, bits, black, top_down, width, height, edges, runs));
             if (edges > 0) {
               EXPECT_FALSE(
                   bmp::DecodeRleEdges(data, bits, black, top_down, width, height, edges - 1, kAny));
