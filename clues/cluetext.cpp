@@ -397,30 +397,6 @@ void Transpose64(std::uint64_t block[64]) {
 
 // ---- Passes ------------------------------------------------------------------
 
-// An array of `count` T taken straight from the system's pages, as they
-// come (zeros), for tables every entry of which is written before it is
-// read: filling them first would only bring their pages in one by one.
-// From 512 KiB on it is whole large pages.
-template <typename T>
-class PageArray {
- public:
-  PageArray() = default;
-  explicit PageArray(std::size_t count) : pages_(BytesFor(count), kLargeFrom) {}
-
-  bool Empty() const { return pages_.Data() == nullptr; }
-  T& operator[](std::size_t i) { return Data()[i]; }
-  T* Data() const { return static_cast<T*>(pages_.Data()); }
-
- private:
-  static std::size_t BytesFor(std::size_t count) {
-    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    return count * sizeof(T);
-  }
-
-  static constexpr std::size_t kLargeFrom = std::size_t{512} << 10;
-  PageBuffer pages_;
-};
-
 // Columns are read a group of 64-column strips at a time: each group's
 // 64 x 64 bit blocks are transposed so that every column becomes a line of
 // `height` bits, held in one buffer of kGroup x 64 x height bits a thread,
@@ -957,7 +933,7 @@ class EdgeColumns {
     // stretch black below white, counted by a difference at its two ends
     // and summed across afterwards (in wrapping arithmetic: only the sums
     // count).
-    first_.assign(width_ + 1, 0);
+    first_ = PageArray<std::uint32_t>(width_ + 1);
     for (std::int32_t y = 0; y < height; ++y) {
       ForEachChange(
           above(y), below(y),
@@ -975,14 +951,17 @@ class EdgeColumns {
       total += runs;
     }
     // Then each run's length, where it ends, in its column's place.
-    lengths_.resize(total);
-    std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
-    std::vector<std::uint32_t> top(width_);
+    lengths_ = PageArray<std::uint32_t>(total);
+    PageArray<std::uint32_t> next(width_);
+    std::copy(first_.Data(), first_.Data() + width_, next.Data());
+    PageArray<std::uint32_t> top(width_);
     for (std::int32_t y = 0; y <= height; ++y) {
       const auto row = static_cast<std::uint32_t>(y);
       ForEachChange(
           above(y), below(y),
-          [&top, row](std::uint32_t a, std::uint32_t b) { std::fill(&top[a], &top[0] + b, row); },
+          [&top, row](std::uint32_t a, std::uint32_t b) {
+            std::fill(top.Data() + a, top.Data() + b, row);
+          },
           [&](std::uint32_t a, std::uint32_t b) {
             for (std::uint32_t x = a; x < b; ++x)
               lengths_[next[x]++] = row - top[x];
@@ -1008,8 +987,8 @@ class EdgeColumns {
   std::size_t width_;
   // Column x's runs, top to bottom, are lengths_[first_[x]] up to
   // lengths_[first_[x + 1]].
-  std::vector<std::uint32_t> first_;
-  std::vector<std::uint32_t> lengths_;
+  PageArray<std::uint32_t> first_;
+  PageArray<std::uint32_t> lengths_;
 };
 
 // The most the lines of rows [first, last) of a picture kept as edges take.

@@ -95,8 +95,8 @@ class BlackMask {
   const EdgeRows& Edges() const { return *edges_; }
   // The edges of row y counted from the top.
   std::span<const std::uint32_t> RowEdges(std::int32_t y) const {
-    return edges_->Stored(edges_->top_down ? static_cast<std::uint64_t>(y)
-                                           : static_cast<std::uint64_t>(height_ - 1 - y));
+    return edges_->Stored(edges_->TopDown() ? static_cast<std::uint64_t>(y)
+                                            : static_cast<std::uint64_t>(height_ - 1 - y));
   }
   // One pixel; for a mask whose rows are read from their file, a read of
   // the row (the clue generator reads whole rows instead).

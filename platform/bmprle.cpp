@@ -1,6 +1,7 @@
 #include "platform/bmprle.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -199,6 +200,7 @@ class Lines {
 // Paints a mask's lines: each line's words through a LineWriter.
 class MaskPainter {
  public:
+  static constexpr bool kSkipsRuns = false;
   MaskPainter(const BlackMask& mask, Lines& lines)
       : out_(static_cast<std::uint64_t>(mask.Width())), lines_(lines) {}
 
@@ -218,7 +220,8 @@ class MaskPainter {
 // `data`, or until the painter's Enter says stop. The painter is told which
 // line (Enter, once a line, in rising order, below the height) and where in
 // it (Start) the painting goes on, and paints from there to the right
-// (Run, Put); X() is where it has got to.
+// (Run, Put); X() is where it has got to. A painter with kSkipsRuns may
+// step over codes itself first (SkipRuns), from a code's start to another's.
 template <int kBits, typename Painter>
 void Decode(std::span<const std::uint8_t> data, std::int64_t line, const BlackTable& black,
             std::uint64_t width, std::int64_t height, Painter& out) {
@@ -228,6 +231,10 @@ void Decode(std::span<const std::uint8_t> data, std::int64_t line, const BlackTa
   const std::size_t size = data.size();
   std::size_t i = 0;
   while (size - i >= 2) {
+    if constexpr (Painter::kSkipsRuns) {
+      i = out.SkipRuns(in, i, size);
+      if (size - i < 2) break;
+    }
     const unsigned count = in[i];
     const unsigned value = in[i + 1];
     i += 2;
@@ -318,12 +325,28 @@ void Decode(std::span<const std::uint8_t> data, std::int64_t line, const BlackTa
 // why: the rows are then of no use.
 class EdgePainter {
  public:
-  EdgePainter(std::uint64_t width, std::int64_t height, std::uint64_t most, EdgeRows& rows)
-      : width_(width), height_(height), most_(most), rows_(rows) {
-    // No row has more than width + 1 edges.
-    rows_.edges.reserve(
-        static_cast<std::size_t>(std::min(most, (width + 1) * static_cast<std::uint64_t>(height))));
-    rows_.starts.assign(static_cast<std::size_t>(height) + 1, 0);
+  static constexpr bool kSkipsRuns = true;
+
+  EdgePainter(int bits, const BlackTable& black, std::uint64_t width, std::int64_t height,
+              EdgeRows& rows)
+      : width_(width), height_(height), rows_(rows) {
+    for (unsigned v = 0; v < 256; ++v) {
+      colour_[v] = bits == 8 ? black[v] : black[v >> 4] == black[v & 15] ? black[v >> 4] : kMixed;
+    }
+  }
+
+  // Steps over the encoded runs from `i` on that go on in the colour the
+  // line has reached, within the line: they only move along it. Drawings
+  // are mostly such runs (a run is at most 255 pixels long).
+  std::size_t SkipRuns(const std::uint8_t* in, std::size_t i, std::size_t size) {
+    const std::uint8_t colour = black_ ? 1 : 0;
+    std::uint64_t x = x_;
+    while (size - i >= 2 && in[i] != 0 && colour_[in[i + 1]] == colour && x + in[i] <= width_) {
+      x += in[i];
+      i += 2;
+    }
+    x_ = x;
+    return i;
   }
 
   bool Full() const { return full_; }
@@ -373,11 +396,7 @@ class EdgePainter {
 
  private:
   void Push(std::uint64_t x) {
-    if (rows_.edges.size() == most_) {
-      full_ = true;
-      return;
-    }
-    rows_.edges.push_back(static_cast<std::uint32_t>(x));
+    if (!rows_.Push(static_cast<std::uint32_t>(x))) full_ = true;
   }
   void Fill(bool black, std::uint64_t n) {
     if (n == 0) return;
@@ -391,20 +410,19 @@ class EdgePainter {
   void EndLine() {
     Fill(true, width_ - x_);
     if (black_) Push(width_);
-    rows_.starts[static_cast<std::size_t>(line_) + 1] =
-        static_cast<std::uint32_t>(rows_.edges.size());
+    rows_.EndRow(static_cast<std::uint64_t>(line_));
   }
   void BlackLine() {
     Push(0);
     Push(width_);
-    rows_.starts[static_cast<std::size_t>(line_) + 1] =
-        static_cast<std::uint32_t>(rows_.edges.size());
+    rows_.EndRow(static_cast<std::uint64_t>(line_));
   }
 
+  static constexpr std::uint8_t kMixed = 2;  // RLE4: one of its two indices black
   std::uint64_t width_;
   std::int64_t height_;
-  std::uint64_t most_;
   EdgeRows& rows_;
+  std::array<std::uint8_t, 256> colour_;  // 0 white, 1 black or kMixed
   std::int64_t line_ = -1;
   std::uint64_t x_ = 0;
   bool black_ = false;
@@ -523,10 +541,12 @@ std::optional<EdgeRows> DecodeRleEdges(std::span<const std::uint8_t> data, int b
                                        const BlackTable& black, bool top_down, std::int32_t width,
                                        std::int32_t height, std::uint64_t most_edges,
                                        std::uint64_t most_column_runs) {
-  EdgeRows rows;
-  rows.top_down = top_down;
+  // No row has more than width + 1 edges.
+  EdgeRows rows(std::min(most_edges, (static_cast<std::uint64_t>(width) + 1) *
+                                         static_cast<std::uint64_t>(height)),
+                static_cast<std::uint64_t>(height), top_down);
   {
-    EdgePainter painter(static_cast<std::uint64_t>(width), height, most_edges, rows);
+    EdgePainter painter(bits, black, static_cast<std::uint64_t>(width), height, rows);
     if (bits == 8) {
       Decode<8>(data, 0, black, static_cast<std::uint64_t>(width), height, painter);
     } else {

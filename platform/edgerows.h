@@ -5,21 +5,49 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
+
+#include "platform/pages.h"
 
 namespace nuvrel {
 
 // Row r (in the order stored) is black from its first edge up to its second,
 // from its third up to its fourth, and so on, and white elsewhere: its edges
-// rise strictly, lie in [0, width] and are even in number.
-struct EdgeRows {
-  std::vector<std::uint32_t> edges;   // every row's edges, row after row
-  std::vector<std::uint32_t> starts;  // row r's are [starts[r], starts[r + 1])
-  bool top_down = false;              // stored rows run top to bottom
+// rise strictly, lie in [0, width] and are even in number. The rows are
+// written one after the other, edge by edge, into room taken when they are
+// made, in pages that cost nothing until written.
+class EdgeRows {
+ public:
+  EdgeRows() = default;
+  // Room for `most_edges` edges of `rows` rows. Throws EOutOfMemory.
+  EdgeRows(std::uint64_t most_edges, std::uint64_t rows, bool top_down)
+      : edges_(static_cast<std::size_t>(most_edges)),
+        starts_(static_cast<std::size_t>(rows) + 1),
+        most_(most_edges),
+        top_down_(top_down) {}
+
+  // Adds an edge to the row being written; false, adding nothing, when the
+  // room is full.
+  bool Push(std::uint32_t x) {
+    if (count_ == most_) return false;
+    edges_[count_++] = x;
+    return true;
+  }
+  // Ends stored row r: the edges pushed since the row before it ended are
+  // its own. Rows end in order.
+  void EndRow(std::uint64_t r) { starts_[r + 1] = count_; }
 
   std::span<const std::uint32_t> Stored(std::uint64_t r) const {
-    return {edges.data() + starts[r], edges.data() + starts[r + 1]};
+    return {edges_.Data() + starts_[r], edges_.Data() + starts_[r + 1]};
   }
+  bool TopDown() const { return top_down_; }  // stored rows run top to bottom
+  std::uint64_t Count() const { return count_; }
+
+ private:
+  PageArray<std::uint32_t> edges_;
+  PageArray<std::uint64_t> starts_;  // row r's are [starts_[r], starts_[r + 1])
+  std::uint64_t most_ = 0;
+  std::uint64_t count_ = 0;
+  bool top_down_ = false;
 };
 
 // Walks the columns where a row differs from the one above it: calls

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "platform/exceptions.h"
 
 namespace nuvrel {
 
@@ -59,6 +62,32 @@ class PageBuffer {
  private:
   void* data_ = nullptr;
   std::size_t bytes_ = 0;
+};
+
+// An array of `count` T taken straight from the system's pages, as they
+// come (zeros), for tables every entry of which is written before it is
+// read, or that count on starting at zero: filling them first would only
+// bring their pages in one by one. From 512 KiB on it is whole large pages.
+// Throws EOutOfMemory.
+template <typename T>
+class PageArray {
+ public:
+  PageArray() = default;
+  explicit PageArray(std::size_t count) : pages_(BytesFor(count), kLargeFrom) {}
+
+  bool Empty() const { return pages_.Data() == nullptr; }
+  T& operator[](std::size_t i) { return Data()[i]; }
+  const T& operator[](std::size_t i) const { return Data()[i]; }
+  T* Data() const { return static_cast<T*>(pages_.Data()); }
+
+ private:
+  static std::size_t BytesFor(std::size_t count) {
+    if (count > SIZE_MAX / sizeof(T)) throw EOutOfMemory(kOutOfMemory);
+    return count * sizeof(T);
+  }
+
+  static constexpr std::size_t kLargeFrom = std::size_t{512} << 10;
+  PageBuffer pages_;
 };
 
 }  // namespace nuvrel

@@ -56,18 +56,18 @@ BlackMask Drawing(int width, int height, unsigned seed, int noise_percent) {
 
 // The same picture kept as its rows' edges, stored in either row order.
 BlackMask EdgesOf(const BlackMask& mask, bool top_down) {
-  EdgeRows rows;
-  rows.top_down = top_down;
-  rows.starts.push_back(0);
   const std::int32_t height = mask.Height();
+  const auto width = static_cast<std::uint64_t>(mask.Width());
+  EdgeRows rows((width + 1) * static_cast<std::uint64_t>(height),
+                static_cast<std::uint64_t>(height), top_down);
   for (std::int32_t r = 0; r < height; ++r) {
     const std::int32_t y = top_down ? r : height - 1 - r;
     for (std::int32_t x = 0; x <= mask.Width(); ++x) {
       const bool black = x < mask.Width() && mask.IsBlack(x, y);
       const bool before = x > 0 && mask.IsBlack(x - 1, y);
-      if (black != before) rows.edges.push_back(static_cast<std::uint32_t>(x));
+      if (black != before) rows.Push(static_cast<std::uint32_t>(x));
     }
-    rows.starts.push_back(static_cast<std::uint32_t>(rows.edges.size()));
+    rows.EndRow(static_cast<std::uint64_t>(r));
   }
   return BlackMask::FromEdges(mask.Width(), height, std::move(rows));
 }

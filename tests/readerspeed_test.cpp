@@ -331,7 +331,7 @@ TEST(DecodeRle, EdgesMatchTheMask) {
             std::optional<EdgeRows> rows =
                 bmp::DecodeRleEdges(data, bits, black, top_down, width, height, kAny, kAny);
             ASSERT_TRUE(rows.has_value());
-            const std::uint64_t edges = rows->edges.size();
+            const std::uint64_t edges = rows->Count();
             const BlackMask kept = BlackMask::FromEdges(width, height, std::move(*rows));
             std::uint64_t runs = 0;
             for (std::int32_t y = 0; y < height; ++y) {
