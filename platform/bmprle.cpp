@@ -222,9 +222,11 @@ class MaskPainter {
 // it (Start) the painting goes on, and paints from there to the right
 // (Run, Put); X() is where it has got to. A painter with kSkipsRuns may
 // step over codes itself first (SkipRuns), from a code's start to another's.
+// `words` decodes the indices of absolute runs 64 at a time, as it does a
+// row's, where the data holds that many.
 template <int kBits, typename Painter>
 void Decode(std::span<const std::uint8_t> data, std::int64_t line, const BlackTable& black,
-            std::uint64_t width, std::int64_t height, Painter& out) {
+            const RowDecoder& words, std::uint64_t width, std::int64_t height, Painter& out) {
   if (!out.Enter(line)) return;
   out.Start(line, 0);
   const std::uint8_t* in = data.data();
@@ -283,7 +285,11 @@ void Decode(std::span<const std::uint8_t> data, std::int64_t line, const BlackTa
         for (std::size_t done = 0; done < pixels && out.X() < width; done += 64) {
           const std::size_t chunk = std::min<std::size_t>(64, pixels - done);
           std::uint64_t bits = 0;
-          if constexpr (kBits == 8) {
+          const std::uint8_t* from = run + done * kBits / 8;
+          if (size - (from - in) >= 64 * kBits / 8) {
+            // The pixels past the run are cut off when the bits are painted.
+            words.Decode(from, 64, &bits);
+          } else if constexpr (kBits == 8) {
             // Eight pixels a step while the data has eight more bytes; those
             // past the run are cut off when the bits are painted.
             const std::uint8_t* p = run + done;
@@ -508,6 +514,7 @@ template <int kBits>
 void DecodeOn(std::span<const std::uint8_t> data, const BlackTable& black, bool top_down,
               BlackMask& mask, int threads) {
   const auto width = static_cast<std::uint64_t>(mask.Width());
+  const RowDecoder words(kBits, 0, black);
   Handover handover;
   auto second_part = [&] {
     const Split split = FindSplit<kBits>(data, mask, kFirstShare);
@@ -519,14 +526,15 @@ void DecodeOn(std::span<const std::uint8_t> data, const BlackTable& black, bool 
     } while (!handover.state.compare_exchange_weak(state, split.line));
     Lines lines(mask, top_down, split.line, nullptr);
     MaskPainter painter(mask, lines);
-    Decode<kBits>(data.subspan(split.offset), split.line, black, width, mask.Height(), painter);
+    Decode<kBits>(data.subspan(split.offset), split.line, black, words, width, mask.Height(),
+                  painter);
     lines.Finish();
   };
   // Without a second thread, this one decodes it all.
   std::thread second = threads > 1 ? TryThread(second_part) : std::thread();
   Lines lines(mask, top_down, 0, second.joinable() ? &handover : nullptr);
   MaskPainter painter(mask, lines);
-  Decode<kBits>(data, 0, black, width, mask.Height(), painter);
+  Decode<kBits>(data, 0, black, words, width, mask.Height(), painter);
   lines.Finish();
   if (second.joinable()) second.join();
 }
@@ -547,10 +555,11 @@ std::optional<EdgeRows> DecodeRleEdges(std::span<const std::uint8_t> data, int b
                 static_cast<std::uint64_t>(height), top_down);
   {
     EdgePainter painter(bits, black, static_cast<std::uint64_t>(width), height, rows);
+    const RowDecoder words(bits, 0, black);
     if (bits == 8) {
-      Decode<8>(data, 0, black, static_cast<std::uint64_t>(width), height, painter);
+      Decode<8>(data, 0, black, words, static_cast<std::uint64_t>(width), height, painter);
     } else {
-      Decode<4>(data, 0, black, static_cast<std::uint64_t>(width), height, painter);
+      Decode<4>(data, 0, black, words, static_cast<std::uint64_t>(width), height, painter);
     }
     painter.Finish();
     if (painter.Full()) return std::nullopt;
