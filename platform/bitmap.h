@@ -46,7 +46,8 @@ class TBitmap {
   // not decoded into a mask) and reads its pixels from them; a large one
   // keeps the file itself open instead, and its rows are read from it as
   // they are asked for. A large uncompressed picture of more bits a pixel
-  // is read and decoded a few rows at a time.
+  // is read and decoded a few rows at a time. A large run-length drawing
+  // keeps its rows' edges rather than a mask (ReadBmpCompact).
   void LoadFromFile(const std::string& file_name);
   // Throws EReadError when the file a 1-bit picture is read from was cut
   // short by another program since it was loaded: the pixels read from it

@@ -15,7 +15,7 @@
 //
 // A mask may also hold its rows as the edges of their runs (FromEdges), for
 // a run-length drawing whose bits would cost far more than its runs; it has
-// no words either, and its rows are read through Edges().
+// no words either, and its rows are read through RowEdges().
 #pragma once
 
 #include <cstddef>

@@ -230,9 +230,10 @@ BlackMask Read(std::span<const std::uint8_t> bytes, const BmpLimits& limits, boo
       throw EOutOfMemory(kOutOfMemory);
     }
     const std::uint64_t mask_bytes = BlackMask::BytesFor(h.width, h.height);
-    // A drawing of long runs is kept as its rows' edges when they, the column
-    // runs and the column pass's 12 bytes a column come to a fraction of
-    // the mask. Data larger than a quarter of the mask is seldom of such
+    // A drawing of long runs is kept as its rows' edges when they and its
+    // column runs (4 bytes each) each take at most a quarter of the mask's
+    // bytes, and the column pass's tables (12 bytes a column) at most three
+    // quarters. Data larger than a quarter of the mask is seldom of such
     // runs: the mask is made straight away.
     const auto pixels = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
     if (compact && pixels >= limits.rle_edges_from_pixels && h.width > 0 &&
