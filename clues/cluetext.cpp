@@ -731,11 +731,30 @@ class PackedPicture {
       // black, a row at a time while the row is in the cache: only the
       // strips of both colours are gathered a word from each row and
       // transposed, and in a drawing those are few.
+      // Eight strips at a time (a cache line of each row), down the band,
+      // in registers.
       const std::size_t inner = words_.Last();
-      any.assign(inner, 0);
-      all.assign(inner, ~std::uint64_t{0});
-      for (std::size_t r = 0; r < 64; ++r) {
-        for (std::size_t i = 0; i < inner; ++i) {
+      any.resize(inner);
+      all.resize(inner);
+      std::size_t first = 0;
+      for (; first + kGroup <= inner; first += kGroup) {
+        std::uint64_t some[kGroup] = {};
+        std::uint64_t every[kGroup];
+        std::fill(every, every + kGroup, ~std::uint64_t{0});
+        for (std::size_t r = 0; r < 64; ++r) {
+          for (std::size_t k = 0; k < kGroup; ++k) {
+            const std::uint64_t w = words_.RawInner(row[r], first + k);
+            some[k] |= w;
+            every[k] &= w;
+          }
+        }
+        std::copy(some, some + kGroup, any.begin() + static_cast<std::ptrdiff_t>(first));
+        std::copy(every, every + kGroup, all.begin() + static_cast<std::ptrdiff_t>(first));
+      }
+      for (std::size_t i = first; i < inner; ++i) {
+        any[i] = 0;
+        all[i] = ~std::uint64_t{0};
+        for (std::size_t r = 0; r < 64; ++r) {
           const std::uint64_t w = words_.RawInner(row[r], i);
           any[i] |= w;
           all[i] &= w;

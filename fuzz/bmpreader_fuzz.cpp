@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "fuzz/fuzzlimits.h"
 #include "platform/bmpreader.h"
@@ -76,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const nuvrel::BlackMask compact = nuvrel::ReadBmpCompact({data, size}, nuvrel::fuzz::kLimits);
     if (compact.HasEdges()) {
       if (compact.Width() != mask.Width() || compact.Height() != mask.Height()) std::abort();
+      std::vector<std::uint64_t> words(mask.WordsPerRow());
       for (std::int32_t y = 0; y < mask.Height(); ++y) {
         const std::span<const std::uint32_t> edges = compact.RowEdges(y);
         if (edges.size() % 2 != 0) std::abort();
@@ -83,8 +85,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           if (edges[i] > static_cast<std::uint32_t>(mask.Width())) std::abort();
           if (i > 0 && edges[i] <= edges[i - 1]) std::abort();
         }
-        for (std::int32_t x = 0; x < mask.Width(); ++x) {
-          if (compact.IsBlack(x, y) != mask.IsBlack(x, y)) std::abort();
+        // The row's words painted from its edges are the mask's.
+        std::fill(words.begin(), words.end(), 0);
+        for (std::size_t i = 0; i < edges.size(); i += 2) {
+          for (std::uint32_t x = edges[i]; x < edges[i + 1];) {
+            const std::uint32_t in_word = std::min<std::uint32_t>(64 - x % 64, edges[i + 1] - x);
+            const std::uint64_t bits =
+                in_word == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << in_word) - 1) << (x % 64);
+            words[x / 64] |= bits;
+            x += in_word;
+          }
+        }
+        if (!words.empty() && std::memcmp(words.data(), mask.Row(y), words.size() * 8) != 0) {
+          std::abort();
         }
       }
     }
