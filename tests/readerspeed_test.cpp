@@ -373,18 +373,25 @@ TEST(DecodeRle, SmallDataStaysOnOneThread) {
   EXPECT_EQ(bmp::RleThreadsFor(4096, std::uint64_t{32} << 20), 2);
 }
 
-// Discs and stripes with an edge that is not on a word boundary.
-Grid LargeGrid(int width, int height) {
+// A grid whose black cells are those where `black(x, y)` holds.
+template <typename Black>
+Grid PaintedGrid(int width, int height, Black black) {
   Grid grid(height, std::string(width, '.'));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const int dx = x % 97 - 48;
-      const int dy = y % 89 - 44;
-      const bool black = dx * dx + dy * dy < 900 || (x + 2 * y) % 23 < 3 || x == width - 1;
-      if (black) grid[y][x] = '#';
+      if (black(x, y)) grid[y][x] = '#';
     }
   }
   return grid;
+}
+
+// Discs and stripes with an edge that is not on a word boundary.
+Grid LargeGrid(int width, int height) {
+  return PaintedGrid(width, height, [width](int x, int y) {
+    const int dx = x % 97 - 48;
+    const int dy = y % 89 - 44;
+    return dx * dx + dy * dy < 900 || (x + 2 * y) % 23 < 3 || x == width - 1;
+  });
 }
 
 BlackMask ReadGrid(const Grid& grid, const BmpLayout& layout) {
@@ -445,17 +452,12 @@ TEST(Bmp, LargePicturesReadBackOnTwoThreads) {
 
 // Discs and bars, as a drawing has them: few runs to a row.
 Grid DrawingGrid(int width, int height) {
-  Grid grid(height, std::string(width, '.'));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const int dx = x % 400 - 200;
-      const int dy = y % 300 - 150;
-      const bool black = dx * dx + dy * dy < 120 * 120 || (y / 50 % 7 == 3 && x % 333 > 40) ||
-                         x == width - 1 || (y == 0 && x < 100);
-      if (black) grid[y][x] = '#';
-    }
-  }
-  return grid;
+  return PaintedGrid(width, height, [width](int x, int y) {
+    const int dx = x % 400 - 200;
+    const int dy = y % 300 - 150;
+    return dx * dx + dy * dy < 120 * 120 || (y / 50 % 7 == 3 && x % 333 > 40) || x == width - 1 ||
+           (y == 0 && x < 100);
+  });
 }
 
 void ExpectPixels(const BlackMask& mask, const Grid& grid) {
