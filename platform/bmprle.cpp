@@ -222,12 +222,15 @@ class MaskPainter {
 // it (Start) the painting goes on, and paints from there to the right
 // (Run, Put); X() is where it has got to. A painter with kSkipsRuns may
 // step over codes itself first (SkipRuns), from a code's start to another's.
+// The painter is taken and given back by value: a copy of its own, which
+// nothing else can reach, keeps its position in registers while the painting
+// stores through pointers of its type.
 // `words` decodes the indices of absolute runs 64 at a time, as it does a
 // row's, where the data holds that many.
 template <int kBits, typename Painter>
-void Decode(std::span<const std::uint8_t> data, std::int64_t line, const BlackTable& black,
-            const RowDecoder& words, std::uint64_t width, std::int64_t height, Painter& out) {
-  if (!out.Enter(line)) return;
+Painter Decode(std::span<const std::uint8_t> data, std::int64_t line, const BlackTable& black,
+               const RowDecoder& words, std::uint64_t width, std::int64_t height, Painter out) {
+  if (!out.Enter(line)) return out;
   out.Start(line, 0);
   const std::uint8_t* in = data.data();
   const std::size_t size = data.size();
@@ -254,22 +257,22 @@ void Decode(std::span<const std::uint8_t> data, std::int64_t line, const BlackTa
     switch (value) {
       case 0:
         out.Flush();
-        if (++line >= height || !out.Enter(line)) return;
+        if (++line >= height || !out.Enter(line)) return out;
         out.Start(line, 0);
         break;
       case 1:
         out.Flush();
-        return;
+        return out;
       case 2: {
         if (size - i < 2) {
           out.Flush();
-          return;
+          return out;
         }
         out.Flush();
         const std::uint64_t x = out.X() + in[i];
         if (in[i + 1] != 0) {
           line += in[i + 1];
-          if (line >= height || !out.Enter(line)) return;
+          if (line >= height || !out.Enter(line)) return out;
         }
         out.Start(line, x);
         i += 2;
@@ -315,7 +318,7 @@ void Decode(std::span<const std::uint8_t> data, std::int64_t line, const BlackTa
         }
         if (present < bytes) {
           out.Flush();
-          return;
+          return out;
         }
         i += std::min(bytes + (bytes & 1), size - i);
         break;
@@ -323,6 +326,7 @@ void Decode(std::span<const std::uint8_t> data, std::int64_t line, const BlackTa
     }
   }
   out.Flush();
+  return out;
 }
 
 // Records each line's edges (EdgeRows) instead of its bits. Pixels it is not
@@ -525,16 +529,14 @@ void DecodeOn(std::span<const std::uint8_t> data, const BlackTable& black, bool 
       if (state >= 0 || -(state + 1) >= split.line) return;
     } while (!handover.state.compare_exchange_weak(state, split.line));
     Lines lines(mask, top_down, split.line, nullptr);
-    MaskPainter painter(mask, lines);
     Decode<kBits>(data.subspan(split.offset), split.line, black, words, width, mask.Height(),
-                  painter);
+                  MaskPainter(mask, lines));
     lines.Finish();
   };
   // Without a second thread, this one decodes it all.
   std::thread second = threads > 1 ? TryThread(second_part) : std::thread();
   Lines lines(mask, top_down, 0, second.joinable() ? &handover : nullptr);
-  MaskPainter painter(mask, lines);
-  Decode<kBits>(data, 0, black, words, width, mask.Height(), painter);
+  Decode<kBits>(data, 0, black, words, width, mask.Height(), MaskPainter(mask, lines));
   lines.Finish();
   if (second.joinable()) second.join();
 }
@@ -554,13 +556,12 @@ std::optional<EdgeRows> DecodeRleEdges(std::span<const std::uint8_t> data, int b
                                          static_cast<std::uint64_t>(height)),
                 static_cast<std::uint64_t>(height), top_down);
   {
-    EdgePainter painter(bits, black, static_cast<std::uint64_t>(width), height, rows);
+    const EdgePainter start(bits, black, static_cast<std::uint64_t>(width), height, rows);
     const RowDecoder words(bits, 0, black);
-    if (bits == 8) {
-      Decode<8>(data, 0, black, words, static_cast<std::uint64_t>(width), height, painter);
-    } else {
-      Decode<4>(data, 0, black, words, static_cast<std::uint64_t>(width), height, painter);
-    }
+    EdgePainter painter =
+        bits == 8
+            ? Decode<8>(data, 0, black, words, static_cast<std::uint64_t>(width), height, start)
+            : Decode<4>(data, 0, black, words, static_cast<std::uint64_t>(width), height, start);
     painter.Finish();
     if (painter.Full()) return std::nullopt;
   }
