@@ -381,8 +381,20 @@ class EdgePainter {
       Fill(pattern != 0, count);
       return;
     }
-    for (std::uint64_t k = 0; k < count; ++k)
-      Fill((pattern >> (k & 63)) & 1u, 1);
+    // Two colours by turns (RLE4): an edge before every pixel, but before
+    // the first only if it changes the colour. Rows that alternate so are
+    // noise, and seldom fit: when they do not, nothing more is pushed.
+    if (count == 0) return;
+    const bool first = pattern & 1u;
+    std::uint64_t k = first == black_ ? 1 : 0;
+    if (count - k > rows_.Room()) {
+      full_ = true;
+      return;
+    }
+    for (; k < count; ++k)
+      Push(x_ + k);
+    x_ += count;
+    black_ = count % 2 != 0 ? first : !first;
   }
   void Put(std::uint64_t count, std::uint64_t bits) {
     count = std::min(count, width_ - x_);

@@ -41,6 +41,8 @@ class EdgeRows {
   }
   bool TopDown() const { return top_down_; }  // stored rows run top to bottom
   std::uint64_t Count() const { return count_; }
+  // Edges that can still be pushed.
+  std::uint64_t Room() const { return most_ - count_; }
 
  private:
   PageArray<std::uint32_t> edges_;
