@@ -571,31 +571,39 @@ class PackedWords {
     return ScanMixedWord(ReverseBitsInBytes(raw), open, out);
   }
 
-  // Writes the runs of a row and its line end. Four words of one colour go
-  // by at a time: most of a drawing's rows are long stretches of white.
+  // Writes the runs of a row and its line end. Eight words (a cache line) of
+  // one colour go by at a time: most of a drawing's rows are long
+  // stretches of white.
   char* ScanRow(const std::uint8_t* row, char* out) const {
+    const std::uint64_t flip = flip_;
     std::uint64_t open = 0;
     std::size_t i = 0;
-    for (; i + 4 <= last_; i += 4) {
-      const std::uint64_t a = RawInner(row, i);
-      const std::uint64_t b = RawInner(row, i + 1);
-      const std::uint64_t c = RawInner(row, i + 2);
-      const std::uint64_t d = RawInner(row, i + 3);
-      if ((a | b | c | d) == 0) {
+    for (; i + 8 <= last_; i += 8) {
+      std::uint64_t some = 0;
+      std::uint64_t every = ~std::uint64_t{0};
+      for (std::size_t k = 0; k < 8; ++k) {
+        std::uint64_t w;
+        std::memcpy(&w, row + (i + k) * 8, 8);
+        some |= w;
+        every &= w;
+      }
+      // Loaded as they lie, white words are `flip` and black ones its
+      // complement.
+      const bool white = flip == 0 ? some == 0 : every == ~std::uint64_t{0};
+      const bool black = flip == 0 ? every == ~std::uint64_t{0} : some == 0;
+      if (white) {
         if (open != 0) {
           out = PutRun(out, open);
           open = 0;
         }
         continue;
       }
-      if ((a & b & c & d) == ~std::uint64_t{0}) {
-        open += 256;
+      if (black) {
+        open += 512;
         continue;
       }
-      out = ScanRaw(a, open, out);
-      out = ScanRaw(b, open, out);
-      out = ScanRaw(c, open, out);
-      out = ScanRaw(d, open, out);
+      for (std::size_t k = 0; k < 8; ++k)
+        out = ScanRaw(RawInner(row, i + k), open, out);
     }
     for (; i < last_; ++i)
       out = ScanRaw(RawInner(row, i), open, out);
