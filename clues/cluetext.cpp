@@ -1324,9 +1324,18 @@ struct ClueTextStream::Plan {
   RowWindow windows[2];
   // When a 1-bit picture's row lines are short next to its rows (a
   // drawing's), they are written as the rows are read for the column words,
-  // and kept, a text for each take of bands, rather than read a second time.
+  // and kept rather than read a second time: each thread appends the text
+  // of its takes of bands to a buffer of its own (large pages past its
+  // first 64 KiB), and where each take's text lies is noted, to hand them
+  // out in order at the end.
   bool rows_kept = false;
-  std::vector<TextBuffer> row_texts;
+  struct RowSlice {
+    unsigned thread = 0;
+    std::size_t offset = 0;
+    std::size_t size = 0;
+  };
+  TextBuffer row_texts[2];
+  std::vector<RowSlice> row_slices;
 
   void Build(std::size_t part, unsigned thread, TextBuffer& text) {
     const BlackMask& mask = bitmap.Mask();
@@ -1369,13 +1378,12 @@ struct ClueTextStream::Plan {
       try {
         for (std::size_t b = next.fetch_add(kBandsATake); b < bands && !failure.Failed();
              b = next.fetch_add(kBandsATake)) {
-          TextBuffer* text = nullptr;
-          if (rows_kept) {
-            text = &row_texts[b / kBandsATake];
-            *text = TextBuffer(kRowPartBytes);
-          }
+          TextBuffer* text = rows_kept ? &row_texts[thread] : nullptr;
+          const std::size_t offset = text != nullptr ? text->Size() : 0;
           packed->ScanBands(b, std::min(bands, b + kBandsATake), *pools[thread], text,
                             windows[thread]);
+          if (text != nullptr)
+            row_slices[b / kBandsATake] = {thread, offset, text->Size() - offset};
         }
       } catch (...) {
         failure.Keep();
@@ -1445,9 +1453,14 @@ ClueTextStream::ClueTextStream(const TBitmap& bitmap, const ClueTextOptions& opt
       // Reading the rows again costs about a sixth of what keeping their
       // text costs, a byte for a byte: fresh pages, and a write that no
       // longer overlaps any building.
-      if (plan.packed->RowTextEstimate(plan.windows[0]) <= row_bytes_in_file / 6) {
+      const std::uint64_t row_text = plan.packed->RowTextEstimate(plan.windows[0]);
+      if (row_text <= row_bytes_in_file / 6) {
         plan.rows_kept = true;
-        plan.row_texts.resize((height + 64 * kBandsATake - 1) / (64 * kBandsATake));
+        // Each thread's share, with room for the estimate to fall short.
+        const auto room = static_cast<std::size_t>(row_text + row_text / 2 + kRowPartBytes);
+        for (TextBuffer& text : plan.row_texts)
+          text = TextBuffer(room, TextBuffer::Pages::kLarge);
+        plan.row_slices.resize((height + 64 * kBandsATake - 1) / (64 * kBandsATake));
         plan.parts = plan.column_parts;
       }
     } else if (!plan.edges) {
@@ -1515,8 +1528,8 @@ void ClueTextStream::WriteTo(const std::function<void(std::string_view)>& write)
     }
   });
   failure.Rethrow();
-  for (const TextBuffer& rows : plan.row_texts)
-    write(rows.View());
+  for (const Plan::RowSlice& slice : plan.row_slices)
+    write(plan.row_texts[slice.thread].View().substr(slice.offset, slice.size));
 }
 
 }  // namespace nuvrel
