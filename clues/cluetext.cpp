@@ -414,7 +414,9 @@ class ColumnScanner {
   // Takes the memory for a group's columns, if not taken yet.
   void Reserve() {
     if (columns_.Empty()) {
-      columns_ = PageArray<std::uint64_t>(std::max<std::size_t>(1, kGroup * 64 * row_blocks_));
+      // Filled over and over, every page of it: large pages from 64 KiB.
+      columns_ = PageArray<std::uint64_t>(std::max<std::size_t>(1, kGroup * 64 * row_blocks_),
+                                          std::size_t{64} << 10);
       kinds_.reset(new std::uint8_t[kGroup * row_blocks_]);
     }
   }

@@ -67,13 +67,14 @@ class PageBuffer {
 // An array of `count` T taken straight from the system's pages, as they
 // come (zeros), for tables every entry of which is written before it is
 // read, or that count on starting at zero: filling them first would only
-// bring their pages in one by one. From 512 KiB on it is whole large pages.
-// Throws EOutOfMemory.
+// bring their pages in one by one. From `large_from` bytes on (512 KiB
+// unless said) it is whole large pages. Throws EOutOfMemory.
 template <typename T>
 class PageArray {
  public:
   PageArray() = default;
-  explicit PageArray(std::size_t count) : pages_(BytesFor(count), kLargeFrom) {}
+  explicit PageArray(std::size_t count, std::size_t large_from = kLargeFrom)
+      : pages_(BytesFor(count), large_from) {}
 
   bool Empty() const { return pages_.Data() == nullptr; }
   T& operator[](std::size_t i) { return Data()[i]; }
