@@ -671,7 +671,8 @@ class RowWindow {
  public:
   std::uint8_t* Reserve(std::size_t bytes) {
     if (bytes > capacity_) {
-      buffer_ = PageArray<std::uint8_t>(bytes);
+      // Filled over and over: large pages from 64 KiB.
+      buffer_ = PageArray<std::uint8_t>(bytes, std::size_t{64} << 10);
       capacity_ = bytes;
     }
     return buffer_.Data();
