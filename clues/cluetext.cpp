@@ -699,8 +699,9 @@ class PackedPicture {
   // Rows read from the file at a time, outside the bands.
   static constexpr std::size_t kRowsARead = 64;
 
-  explicit PackedPicture(const BlackMask& mask)
+  PackedPicture(const BlackMask& mask, LineScan how)
       : mask_(mask),
+        how_(how),
         words_(mask),
         strips_(mask.WordsPerRow()),
         row_blocks_((static_cast<std::size_t>(mask.Height()) + 63) / 64),
@@ -816,7 +817,13 @@ class PackedPicture {
       for (std::size_t r = 0; r < rows; ++r) {
         if (r + kRowsAhead < rows) words_.Prefetch(span.Row(r + kRowsAhead));
         char* out = text.Room(RoomForLine(width));
-        text.SetEnd(words_.ScanRow(span.Row(r), out));
+        // Rows read again are those of busy pictures: each word is put in
+        // order for the line scan chosen for the machine, which goes through
+        // a busy word's runs fastest.
+        const std::uint8_t* row = span.Row(r);
+        text.SetEnd(ScanLine(
+            how_, [this, row](std::size_t i) { return ReverseBitsInBytes(words_.Raw(row, i)); },
+            strips_, out));
       }
     }
   }
@@ -831,7 +838,9 @@ class PackedPicture {
     const RowSpan short_span =
         short_rows != 0 ? Load(window, height - short_rows, short_rows) : RowSpan{nullptr, 0};
     std::vector<Stretch> stretches;
+    std::vector<const std::uint64_t*> strip_cells;
     std::uint64_t short_block[64];
+    const std::uint64_t* short_cell = nullptr;
     for (std::size_t s = first; s < last; ++s) {
       const std::uint64_t* const* cells = cells_.Data() + s * row_blocks_;
       stretches.clear();
@@ -841,6 +850,7 @@ class PackedPicture {
           cell = Block(
               short_rows, [&](std::size_t r) { return words_.Raw(short_span.Row(r), s); },
               short_block);
+          short_cell = cell;
         }
         const bool white = cell == kWhiteColumns.data();
         if (white || cell == kBlackColumns.data()) {
@@ -856,6 +866,21 @@ class PackedPicture {
         }
       }
       const std::size_t columns = std::min<std::size_t>(64, width - s * 64);
+      if (stretches.size() * 2 > row_blocks_) {
+        // Mostly mixed blocks, as noise makes: each column is a line of
+        // words, one a block, for the line scan chosen for the machine (a
+        // block of one colour holds its column words too).
+        strip_cells.assign(cells, cells + row_blocks_);
+        if (short_rows != 0) strip_cells.back() = short_cell;
+        for (std::size_t c = 0; c < columns; ++c) {
+          char* out = text.Room(RoomForLine(height));
+          const std::size_t word = c ^ 7;
+          text.SetEnd(ScanLine(
+              how_, [&strip_cells, word](std::size_t b) { return strip_cells[b][word]; },
+              row_blocks_, out));
+        }
+        continue;
+      }
       for (std::size_t c = 0; c < columns; ++c) {
         char* out = text.Room(RoomForLine(height));
         std::uint64_t open = 0;
@@ -930,6 +955,7 @@ class PackedPicture {
   }
 
   const BlackMask& mask_;
+  LineScan how_;
   PackedWords words_;
   std::size_t strips_;
   std::size_t row_blocks_;
@@ -1227,7 +1253,7 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTex
                             [&plan](std::size_t i) { return plan[i].rows; });
       row_pieces_left = static_cast<std::size_t>(
           std::count_if(plan.begin(), plan.end(), [](const Piece& p) { return p.rows; }));
-      picture = std::make_unique<PackedPicture>(mask);
+      picture = std::make_unique<PackedPicture>(mask, how);
     }
     BlockPool pools[2] = {BlockPool(mask), BlockPool(mask)};
 
@@ -1449,7 +1475,7 @@ ClueTextStream::ClueTextStream(const TBitmap& bitmap, const ClueTextOptions& opt
     for (std::size_t i = 0; i < buffers; ++i)
       plan.buffers.emplace_back(reserve, pages);
     if (mask.IsPacked()) {
-      plan.packed = std::make_unique<PackedPicture>(mask);
+      plan.packed = std::make_unique<PackedPicture>(mask, plan.how);
       const std::uint64_t row_bytes_in_file = static_cast<std::uint64_t>(strips) * 8 * height;
       for (auto& pool : plan.pools)
         pool = std::make_unique<BlockPool>(mask);

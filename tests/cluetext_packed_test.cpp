@@ -99,16 +99,22 @@ TEST_P(PackedPicture, GivesTheReferenceTextEveryWay) {
       for (const auto& [threads, lines] :
            {std::pair{1u, std::size_t{0}}, std::pair{2u, std::size_t{1}},
             std::pair{2u, std::size_t{70}}}) {
-        ClueTextOptions options;
-        options.threads = threads;
-        options.lines_per_piece = lines;
-        std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap, options);
-        ASSERT_EQ(JoinText(pieces), expected)
-            << what << ", " << threads << " threads, " << lines << " lines a piece";
-        // Handed out as it is built: a drawing's row lines are kept from
-        // the first read of the rows, noise has its rows read again.
-        ASSERT_EQ(test::StreamedClueText(bitmap, options), expected)
-            << what << ", " << threads << " threads, " << lines << " lines a part, streamed";
+        // The line scan chosen for the machine, where busy rows and strips
+        // of mixed blocks go, and the portable one.
+        for (bool portable : {false, true}) {
+          ClueTextOptions options;
+          options.threads = threads;
+          options.lines_per_piece = lines;
+          options.portable = portable;
+          const std::string how = what + ", " + std::to_string(threads) + " threads, " +
+                                  std::to_string(lines) + " lines a piece" +
+                                  (portable ? ", portable" : "");
+          std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap, options);
+          ASSERT_EQ(JoinText(pieces), expected) << how;
+          // Handed out as it is built: a drawing's row lines are kept from
+          // the first read of the rows, noise has its rows read again.
+          ASSERT_EQ(test::StreamedClueText(bitmap, options), expected) << how << ", streamed";
+        }
       }
       // The canvas reads the borrowed rows as well.
       for (int y = 0; y < height; y += 7) {
