@@ -28,9 +28,6 @@
 
 namespace nuvrel {
 
-// The rows of a 1-bit picture as its file stores them: eight pixels a byte,
-// the leftmost in the byte's highest bit, each row padded to a multiple of 4
-// bytes whose bits past the width may hold anything.
 // Rows of a 1-bit picture left in its file and read from it when they are
 // asked for, a few at a time, into memory of the reader's own.
 class PackedRowFile {
@@ -42,6 +39,9 @@ class PackedRowFile {
   virtual void ReadStored(std::uint64_t first, std::uint64_t count, std::uint8_t* into) const = 0;
 };
 
+// The rows of a 1-bit picture as its file stores them: eight pixels a byte,
+// the leftmost in the byte's highest bit, each row padded to a multiple of 4
+// bytes whose bits past the width may hold anything.
 struct PackedRows {
   const std::uint8_t* top = nullptr;  // the first byte of the top row
   std::ptrdiff_t stride = 0;          // bytes from a row to the one below it
@@ -92,7 +92,6 @@ class BlackMask {
   bool IsPacked() const { return packed_.top != nullptr || packed_.file != nullptr; }
   const PackedRows& Packed() const { return packed_; }
   bool HasEdges() const { return edges_ != nullptr; }
-  const EdgeRows& Edges() const { return *edges_; }
   // The edges of row y counted from the top.
   std::span<const std::uint32_t> RowEdges(std::int32_t y) const {
     return edges_->Stored(edges_->TopDown() ? static_cast<std::uint64_t>(y)
