@@ -1025,13 +1025,16 @@ class EdgeColumns {
     }
   }
 
-  // The most the lines of columns [first, last) take.
+  // The most the lines of the columns of strips [first, last) take.
   std::size_t Room(std::size_t first, std::size_t last) const {
-    return RoomForRuns(first_[last] - first_[first]) + (last - first) * RoomForRuns(0);
+    const auto [from, to] = Columns(first, last);
+    return RoomForRuns(first_[to] - first_[from]) + (to - from) * RoomForRuns(0);
   }
 
+  // Writes the lines of the columns of strips [first, last).
   void Scan(std::size_t first, std::size_t last, TextBuffer& text) const {
-    for (std::size_t x = first; x < last; ++x) {
+    const auto [from, to] = Columns(first, last);
+    for (std::size_t x = from; x < to; ++x) {
       char* out = text.Room(RoomForRuns(first_[x + 1] - first_[x]));
       for (std::uint32_t i = first_[x]; i < first_[x + 1]; ++i)
         out = PutRun(out, lengths_[i]);
@@ -1040,6 +1043,11 @@ class EdgeColumns {
   }
 
  private:
+  // The columns of strips [first, last) of 64.
+  std::pair<std::size_t, std::size_t> Columns(std::size_t first, std::size_t last) const {
+    return {std::min(width_, first * 64), std::min(width_, last * 64)};
+  }
+
   std::size_t width_;
   // Column x's runs, top to bottom, are lengths_[first_[x]] up to
   // lengths_[first_[x + 1]].
@@ -1142,8 +1150,7 @@ void BuildPiece(const BlackMask& mask, const Piece& piece, const EdgeColumns& co
   if (piece.rows) {
     ScanEdgeRows(mask, piece.first, piece.last, text);
   } else {
-    const auto width = static_cast<std::size_t>(mask.Width());
-    columns.Scan(std::min(width, piece.first * 64), std::min(width, piece.last * 64), text);
+    columns.Scan(piece.first, piece.last, text);
   }
 }
 
@@ -1232,12 +1239,10 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap, const ClueTex
     std::unique_ptr<EdgeColumns> edges;
     if (mask.HasEdges()) {
       edges = std::make_unique<EdgeColumns>(mask);
-      const auto width = static_cast<std::size_t>(mask.Width());
       for (Piece& piece : plan) {
         piece.estimate = (piece.header ? kHeaderRoom : 0) +
                          (piece.rows ? EdgeRowRoom(mask, piece.first, piece.last)
-                                     : edges->Room(std::min(width, piece.first * 64),
-                                                   std::min(width, piece.last * 64)));
+                                     : edges->Room(piece.first, piece.last));
       }
     }
     std::vector<TextBuffer> texts(plan.size());
@@ -1377,8 +1382,7 @@ struct ClueTextStream::Plan {
       if (packed) {
         packed->ScanColumns(first, last, text, windows[thread]);
       } else if (edges) {
-        const auto width = static_cast<std::size_t>(mask.Width());
-        edges->Scan(std::min(width, first * 64), std::min(width, last * 64), text);
+        edges->Scan(first, last, text);
       } else {
         for (std::size_t s = first; s < last; s += kGroup)
           scanners[thread].Scan(s, std::min(kGroup, last - s), text);
@@ -1450,8 +1454,8 @@ ClueTextStream::ClueTextStream(const TBitmap& bitmap, const ClueTextOptions& opt
       // The column runs are found now; each part takes what its runs take.
       plan.edges = std::make_unique<EdgeColumns>(mask);
       for (std::size_t part = 0; part < plan.column_parts; ++part) {
-        const std::size_t first = std::min<std::size_t>(width, part * plan.strips_per_part * 64);
-        const std::size_t last = std::min<std::size_t>(width, first + plan.strips_per_part * 64);
+        const std::size_t first = part * plan.strips_per_part;
+        const std::size_t last = std::min(strips, first + plan.strips_per_part);
         most = std::max<std::uint64_t>(most, kHeaderRoom + plan.edges->Room(first, last));
       }
       for (std::size_t first = 0; first < height; first += plan.rows_per_part) {
