@@ -740,30 +740,29 @@ class PackedPicture {
       // transposes them when it comes to them instead.
       if (rows < 64) continue;
       // Which strips have a black pixel in the band, and which are all
-      // black, a row at a time while the row is in the cache: only the
+      // black, found while the band is in the cache, eight strips at a time
+      // (a cache line of each row) down the band, in registers: only the
       // strips of both colours are gathered a word from each row and
       // transposed, and in a drawing those are few.
-      // Eight strips at a time (a cache line of each row), down the band,
-      // in registers.
       const std::size_t inner = words_.Last();
       any.resize(inner);
       all.resize(inner);
-      std::size_t first = 0;
-      for (; first + kGroup <= inner; first += kGroup) {
+      std::size_t group = 0;
+      for (; group + kGroup <= inner; group += kGroup) {
         std::uint64_t some[kGroup] = {};
         std::uint64_t every[kGroup];
         std::fill(every, every + kGroup, ~std::uint64_t{0});
         for (std::size_t r = 0; r < 64; ++r) {
           for (std::size_t k = 0; k < kGroup; ++k) {
-            const std::uint64_t w = words_.RawInner(row[r], first + k);
+            const std::uint64_t w = words_.RawInner(row[r], group + k);
             some[k] |= w;
             every[k] &= w;
           }
         }
-        std::copy(some, some + kGroup, any.begin() + static_cast<std::ptrdiff_t>(first));
-        std::copy(every, every + kGroup, all.begin() + static_cast<std::ptrdiff_t>(first));
+        std::copy(some, some + kGroup, any.begin() + static_cast<std::ptrdiff_t>(group));
+        std::copy(every, every + kGroup, all.begin() + static_cast<std::ptrdiff_t>(group));
       }
-      for (std::size_t i = first; i < inner; ++i) {
+      for (std::size_t i = group; i < inner; ++i) {
         any[i] = 0;
         all[i] = ~std::uint64_t{0};
         for (std::size_t r = 0; r < 64; ++r) {
