@@ -226,10 +226,8 @@ BlackMask Read(std::span<const std::uint8_t> bytes, const BmpLimits& limits, boo
   if (h.compression == kBiRle8 || h.compression == kBiRle4) {
     // The picture may be far larger than its data: its memory is bounded by
     // the limit, not by the file.
-    if (BlackMask::BytesFor(h.width, h.height) > limits.max_rle_mask_bytes) {
-      throw EOutOfMemory(kOutOfMemory);
-    }
     const std::uint64_t mask_bytes = BlackMask::BytesFor(h.width, h.height);
+    if (mask_bytes > limits.max_rle_mask_bytes) throw EOutOfMemory(kOutOfMemory);
     // A drawing of long runs is kept as its rows' edges when they and its
     // column runs (4 bytes each) each take at most a quarter of the mask's
     // bytes, and the column pass's tables (12 bytes a column) at most three

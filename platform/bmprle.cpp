@@ -288,15 +288,14 @@ Painter Decode(std::span<const std::uint8_t> data, std::int64_t line, const Blac
         for (std::size_t done = 0; done < pixels && out.X() < width; done += 64) {
           const std::size_t chunk = std::min<std::size_t>(64, pixels - done);
           std::uint64_t bits = 0;
-          const std::uint8_t* from = run + done * kBits / 8;
-          if (size - (from - in) >= 64 * kBits / 8) {
+          const std::uint8_t* p = run + done * kBits / 8;
+          const auto readable = static_cast<std::size_t>(in + size - p);
+          if (readable >= 64 * kBits / 8) {
             // The pixels past the run are cut off when the bits are painted.
-            words.Decode(from, 64, &bits);
+            words.Decode(p, 64, &bits);
           } else if constexpr (kBits == 8) {
             // Eight pixels a step while the data has eight more bytes; those
             // past the run are cut off when the bits are painted.
-            const std::uint8_t* p = run + done;
-            const std::size_t readable = size - i - done;
             std::size_t k = 0;
             for (; k < chunk && k + 8 <= readable; k += 8) {
               const unsigned eight = black[p[k]] | black[p[k + 1]] << 1 | black[p[k + 2]] << 2 |
@@ -308,7 +307,6 @@ Painter Decode(std::span<const std::uint8_t> data, std::int64_t line, const Blac
             for (; k < chunk; ++k)
               bits |= static_cast<std::uint64_t>(black[p[k]]) << k;
           } else {
-            const std::uint8_t* p = run + done / 2;
             for (std::size_t k = 0; k < chunk; k += 2) {
               bits |= static_cast<std::uint64_t>(black[p[k / 2] >> 4]) << k |
                       static_cast<std::uint64_t>(black[p[k / 2] & 15]) << (k + 1);
