@@ -7,11 +7,13 @@
 // and large files loaded a few rows at a time against the reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clues/cluetext.h"
@@ -365,6 +367,85 @@ TEST(DecodeRle, EdgesMatchTheMask) {
   }
 }
 
+// Copies the first `arrive` bytes of `data` into a buffer of its own from
+// another thread, in pieces of random sizes (from a byte to more than a
+// code's longest), telling the decoders as each arrives, and then that no
+// more will: the data's end, or a reading that failed there. The rest of
+// the buffer holds zeros, which read as ends of lines: a decoder that reads
+// past what has arrived decodes another picture.
+class Feeder {
+ public:
+  Feeder(const Bytes& data, std::size_t arrive, std::uint32_t seed)
+      : buffer_(data.size(), 0), thread_([this, &data, arrive, seed] {
+          std::mt19937 rng(seed);
+          for (std::size_t done = 0; done < arrive;) {
+            const std::size_t piece = rng() % 2 == 0 ? 1 + rng() % 16 : 1 + rng() % 1500;
+            const std::size_t end = std::min(arrive, done + piece);
+            std::copy(data.begin() + done, data.begin() + end, buffer_.begin() + done);
+            done = end;
+            if (rng() % 4 == 0) std::this_thread::yield();
+            arrival_.Arrive(done);
+          }
+          arrival_.End();
+        }) {}
+  ~Feeder() { thread_.join(); }
+
+  bmp::RleData Data() const { return bmp::RleData(buffer_, &arrival_); }
+
+ private:
+  Bytes buffer_;
+  bmp::RleArrival arrival_;
+  std::thread thread_;
+};
+
+// Data decoded as it arrives, on one thread or two, into a mask or as edges,
+// gives what the data gives decoded whole; data whose arrival ends early
+// gives what the bytes that arrived give.
+TEST(DecodeRle, DataDecodedAsItArrivesMatchesTheWhole) {
+  std::mt19937 rng(13);
+  const BlackTable black8 = TableOf({1, 5, 17, 200, 255});
+  const BlackTable black4 = TableOf({1, 2, 9, 15});
+  constexpr std::uint64_t kAny = std::uint64_t{1} << 40;
+  for (int bits : {8, 4}) {
+    for (std::int32_t width : {1, 65, 300}) {
+      for (std::int32_t height : {1, 17, 400}) {
+        for (int trial = 0; trial < 6; ++trial) {
+          SCOPED_TRACE("rle" + std::to_string(bits) + " width " + std::to_string(width) +
+                       " height " + std::to_string(height) + " trial " + std::to_string(trial));
+          const Bytes data = RandomRle(bits, width, height, rng);
+          const BlackTable& black = bits == 8 ? black8 : black4;
+          const bool top_down = trial % 2 == 0;
+          const std::size_t arrive = trial < 4 ? data.size() : rng() % (data.size() + 1);
+          const std::span<const std::uint8_t> arrived(data.data(), arrive);
+          BlackMask whole(width, height);
+          bmp::DecodeRle(arrived, bits, black, top_down, whole, 1);
+          for (int threads : {1, 2}) {
+            BlackMask mask(width, height);
+            {
+              const Feeder feeder(data, arrive, rng());
+              bmp::DecodeRle(feeder.Data(), bits, black, top_down, mask, threads);
+            }
+            for (std::int32_t y = 0; y < height; ++y)
+              ASSERT_EQ(RowWords(mask, y), RowWords(whole, y)) << threads << " threads, row " << y;
+          }
+          std::optional<EdgeRows> rows;
+          {
+            const Feeder feeder(data, arrive, rng());
+            rows = bmp::DecodeRleEdges(feeder.Data(), bits, black, top_down, width, height, kAny,
+                                       kAny);
+          }
+          ASSERT_TRUE(rows.has_value());
+          const BlackMask kept = BlackMask::FromEdges(width, height, std::move(*rows));
+          for (std::int32_t y = 0; y < height; ++y) {
+            for (std::int32_t x = 0; x < width; ++x)
+              ASSERT_EQ(kept.IsBlack(x, y), whole.IsBlack(x, y)) << "row " << y << " x " << x;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(DecodeRle, SmallDataStaysOnOneThread) {
   EXPECT_EQ(bmp::RleThreadsFor(0, 0), 1);
   EXPECT_EQ(bmp::RleThreadsFor(16 * 1024, 64 * 1024), 1);
@@ -518,6 +599,56 @@ TEST(Bmp, RunLengthDrawingsAreKeptAsTheirEdges) {
       ExpectGrid(mask, grid);
     }
   }
+}
+
+// Large run-length files are decoded while they are read: the picture must
+// be the one the reader makes of the whole file, as a mask (busy lines) or as
+// its rows' edges (a drawing, its data after a gap that makes the file
+// large), in every layout; a file that ends early gives what the reader
+// gives for it.
+TEST(Bmp, LargeRunLengthFilesDecodedAsTheyAreReadMatchTheReader) {
+  TempDir dir;
+  const Grid busy = LargeGrid(2001, 4001);
+  const Grid drawing = DrawingGrid(1501, 1200);
+  int checked = 0;
+  for (const NamedLayout& l : StandardLayouts()) {
+    if (l.layout.compression != kBiRle8 && l.layout.compression != kBiRle4) continue;
+    BmpLayout drawn = l.layout;
+    drawn.black_values.resize(1);
+    drawn.white_values.resize(1);
+    drawn.gap = 1 << 20;
+    for (const bool edges : {false, true}) {
+      SCOPED_TRACE(l.name + (edges ? " drawing" : " busy"));
+      const Grid& grid = edges ? drawing : busy;
+      const Bytes bytes = BuildBmp(grid, edges ? drawn : l.layout);
+      ASSERT_GE(bytes.size(), std::size_t{1} << 20);
+      const std::string name = dir.File(l.name + ".bmp");
+      WriteFile(name, bytes);
+      TBitmap bitmap;
+      bitmap.LoadFromFile(name);
+      ASSERT_EQ(bitmap.Mask().HasEdges(), edges);
+      if (edges) {
+        ExpectPixels(bitmap.Mask(), grid);
+      } else {
+        ExpectGrid(bitmap.Mask(), grid);
+      }
+      const Bytes cut(bytes.begin(), bytes.end() - 1001);
+      WriteFile(name, cut);
+      bitmap.LoadFromFile(name);
+      const BlackMask whole = ReadBmpCompact(cut);
+      ASSERT_EQ(bitmap.Mask().HasEdges(), whole.HasEdges());
+      for (std::int32_t y = 0; y < whole.Height(); ++y) {
+        if (!edges) {
+          ASSERT_EQ(RowWords(bitmap.Mask(), y), RowWords(whole, y)) << "row " << y;
+          continue;
+        }
+        for (std::int32_t x = 0; x < whole.Width(); ++x)
+          ASSERT_EQ(bitmap.Mask().IsBlack(x, y), whole.IsBlack(x, y)) << "row " << y << " x " << x;
+      }
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 12);
 }
 
 // Large uncompressed files are loaded a few rows at a time, the halves on
