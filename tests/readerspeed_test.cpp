@@ -367,6 +367,34 @@ TEST(DecodeRle, EdgesMatchTheMask) {
   }
 }
 
+// Run-length data as a drawing has it: each line a few stretches of one
+// colour, each written as encoded runs of one index (both nibbles alike for
+// RLE4), so that the edge decoder steps over most of them at once. Some
+// stretches are written in short runs, as some encoders do, so that one
+// stretch can take more bytes than the longest code.
+Bytes DrawnRle(int bits, std::int32_t width, std::int32_t height, std::mt19937& rng) {
+  const std::uint8_t white = bits == 8 ? 3 : 0x33;
+  const std::uint8_t black = bits == 8 ? 5 : 0x99;
+  Bytes data;
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width;) {
+      const std::uint8_t value = rng() % 2 == 0 ? white : black;
+      const int longest = rng() % 2 == 0 ? 255 : 8;
+      for (std::int32_t end = std::min(width, x + 1 + static_cast<std::int32_t>(rng() % 2000));
+           x < end;) {
+        const auto count =
+            static_cast<std::uint8_t>(std::min(end - x, 1 + static_cast<int>(rng() % longest)));
+        data.push_back(count);
+        data.push_back(value);
+        x += count;
+      }
+    }
+    data.insert(data.end(), {0, 0});
+  }
+  data.insert(data.end(), {0, 1});
+  return data;
+}
+
 // Copies the first `arrive` bytes of `data` into a buffer of its own from
 // another thread, in pieces of random sizes (from a byte to more than a
 // code's longest), telling the decoders as each arrives, and then that no
@@ -407,15 +435,19 @@ TEST(DecodeRle, DataDecodedAsItArrivesMatchesTheWhole) {
   const BlackTable black4 = TableOf({1, 2, 9, 15});
   constexpr std::uint64_t kAny = std::uint64_t{1} << 40;
   for (int bits : {8, 4}) {
-    for (std::int32_t width : {1, 65, 300}) {
+    for (std::int32_t narrow : {1, 65, 300}) {
       for (std::int32_t height : {1, 17, 400}) {
-        for (int trial = 0; trial < 6; ++trial) {
+        for (int trial = 0; trial < 8; ++trial) {
+          // Random codes, then drawings ten times as wide.
+          const bool drawn = trial >= 6;
+          const std::int32_t width = drawn ? narrow * 10 : narrow;
           SCOPED_TRACE("rle" + std::to_string(bits) + " width " + std::to_string(width) +
                        " height " + std::to_string(height) + " trial " + std::to_string(trial));
-          const Bytes data = RandomRle(bits, width, height, rng);
+          const Bytes data =
+              drawn ? DrawnRle(bits, width, height, rng) : RandomRle(bits, width, height, rng);
           const BlackTable& black = bits == 8 ? black8 : black4;
           const bool top_down = trial % 2 == 0;
-          const std::size_t arrive = trial < 4 ? data.size() : rng() % (data.size() + 1);
+          const std::size_t arrive = trial % 6 < 4 ? data.size() : rng() % (data.size() + 1);
           const std::span<const std::uint8_t> arrived(data.data(), arrive);
           BlackMask whole(width, height);
           bmp::DecodeRle(arrived, bits, black, top_down, whole, 1);
