@@ -1,7 +1,6 @@
 #include "platform/bitmap.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <optional>
 #include <thread>
@@ -31,11 +30,7 @@ namespace {
 // as many fresh pages as the file has bytes (the system zeroes each one),
 // where a buffer used over and over costs none and stays in the cache.
 constexpr std::uint64_t kRowsAsReadFrom = std::uint64_t{8} << 20;
-// Run-length files from this size on are decoded while they are read, a
-// piece of this many bytes at a time.
-constexpr std::uint64_t kRunLengthsAsReadFrom = std::uint64_t{1} << 20;
-constexpr std::size_t kRunLengthPiece = std::size_t{256} << 10;
-// What the headers and colour table of such files are looked for in.
+// What the headers and colour table of such a file are looked for in.
 constexpr std::size_t kHeadBytes = std::size_t{64} << 10;
 // The rows one thread reads at a time: as many as fit here, at least one.
 constexpr std::uint64_t kChunkBytes = std::uint64_t{512} << 10;
@@ -91,50 +86,6 @@ std::optional<BlackMask> LoadRowsAsRead(const TFileStream& stream,
   return mask;
 }
 
-// A large run-length picture, decoded while its data is read: a thread of
-// its own reads the data a piece at a time into large pages and tells the
-// decoding how far it has got, so that the first lines are decoded while the
-// rest is read. A file that ends before the size it had when opened was cut
-// short by another program: a read error, as for rows read as they are
-// decoded.
-BlackMask LoadRunLengthsAsRead(const TFileStream& stream, const BmpRunLengths& plan) {
-  if (plan.DataSize() > SIZE_MAX / 2) throw EOutOfMemory(kOutOfMemory);
-  const auto size = static_cast<std::size_t>(plan.DataSize());
-  const PageBuffer pages(size, 0);
-  auto* const data = static_cast<std::uint8_t*>(pages.Data());
-  bmp::RleArrival arrival;
-  std::atomic<bool> stop{false};
-  std::exception_ptr failure;
-  auto read = [&] {
-    try {
-      for (std::size_t done = 0; done < size && !stop.load(std::memory_order_relaxed);) {
-        const std::size_t n = std::min(kRunLengthPiece, size - done);
-        if (stream.ReadAt(plan.DataOffset() + done, {data + done, n}) != n) {
-          throw EReadError(kStreamReadError);
-        }
-        done += n;
-        arrival.Arrive(done);
-      }
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    arrival.End();
-  };
-  std::thread reader = TryThread(read);
-  if (!reader.joinable()) read();
-  BlackMask mask;
-  try {
-    mask = plan.Read({data, size}, arrival);
-  } catch (...) {
-    stop = true;
-    if (reader.joinable()) reader.join();
-    throw;
-  }
-  if (reader.joinable()) reader.join();
-  if (failure) std::rethrow_exception(failure);
-  return mask;
-}
-
 // The rows of a large 1-bit picture, left in its file: the clue generator
 // reads them a few at a time as it needs them, so they take no memory of
 // their own but the reader's buffers.
@@ -164,16 +115,9 @@ void TBitmap::LoadFromFile(const std::string& file_name) {
   {
     auto stream = std::make_unique<TFileStream>(file_name, FileMode::kOpenRead);
     const std::optional<std::uint64_t> size = stream->RegularFileSize();
-    std::vector<std::uint8_t> head;
-    if (size && *size >= kRunLengthsAsReadFrom) {
-      head.resize(kHeadBytes);
-      head.resize(stream->ReadAt(0, head));
-      if (const std::optional<BmpRunLengths> plan = PlanBmpRunLengths(head, *size)) {
-        Take(LoadRunLengthsAsRead(*stream, *plan), nullptr, nullptr);
-        return;
-      }
-    }
     if (size && *size >= kRowsAsReadFrom) {
+      std::vector<std::uint8_t> head(kHeadBytes);
+      head.resize(stream->ReadAt(0, head));
       if (std::optional<BlackMask> rows = LoadRowsAsRead(*stream, head, *size)) {
         Take(std::move(*rows), nullptr, nullptr);
         return;

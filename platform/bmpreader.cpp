@@ -215,35 +215,6 @@ std::uint64_t ReadHeaders(std::span<const std::uint8_t> bytes, Header& h) {
   return pixel_offset;
 }
 
-// A run-length picture from its data (the bytes from the pixel offset on).
-BlackMask ReadRunLengths(const Header& h, const bmp::RleData& data, const BmpLimits& limits,
-                         bool compact) {
-  // The picture may be far larger than its data: its memory is bounded by
-  // the limit, not by the file.
-  const std::uint64_t mask_bytes = BlackMask::BytesFor(h.width, h.height);
-  if (mask_bytes > limits.max_rle_mask_bytes) throw EOutOfMemory(kOutOfMemory);
-  // A drawing of long runs is kept as its rows' edges when they and its
-  // column runs (4 bytes each) each take at most a quarter of the mask's
-  // bytes, and the column pass's tables (12 bytes a column) at most three
-  // quarters. Data larger than a quarter of the mask is seldom of such
-  // runs: the mask is made straight away.
-  const auto pixels = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
-  if (compact && pixels >= limits.rle_edges_from_pixels && h.width > 0 &&
-      static_cast<std::uint64_t>(h.width) * 16 <= mask_bytes &&
-      data.bytes.size() <= mask_bytes / 4) {
-    const std::uint64_t most = mask_bytes / 16;
-    if (std::optional<EdgeRows> rows =
-            bmp::DecodeRleEdges(data, h.bits, h.black, h.top_down, h.width, h.height, most, most)) {
-      return BlackMask::FromEdges(h.width, h.height, std::move(*rows));
-    }
-  }
-  const int threads = bmp::RleThreadsFor(data.bytes.size(), mask_bytes);
-  BlackMask mask(h.width, h.height,
-                 threads > 1 ? BlackMask::PageFill::kByWriters : BlackMask::PageFill::kAhead);
-  bmp::DecodeRle(data, h.bits, h.black, h.top_down, mask, threads);
-  return mask;
-}
-
 BlackMask Read(std::span<const std::uint8_t> bytes, const BmpLimits& limits, bool compact) {
   if (bytes.empty()) return BlackMask(0, 0);
   Header h;
@@ -253,7 +224,30 @@ BlackMask Read(std::span<const std::uint8_t> bytes, const BmpLimits& limits, boo
   const std::uint64_t available = size - pixel_offset;
 
   if (h.compression == kBiRle8 || h.compression == kBiRle4) {
-    return ReadRunLengths(h, bytes.subspan(pixel_offset), limits, compact);
+    // The picture may be far larger than its data: its memory is bounded by
+    // the limit, not by the file.
+    const std::uint64_t mask_bytes = BlackMask::BytesFor(h.width, h.height);
+    if (mask_bytes > limits.max_rle_mask_bytes) throw EOutOfMemory(kOutOfMemory);
+    // A drawing of long runs is kept as its rows' edges when they and its
+    // column runs (4 bytes each) each take at most a quarter of the mask's
+    // bytes, and the column pass's tables (12 bytes a column) at most three
+    // quarters. Data larger than a quarter of the mask is seldom of such
+    // runs: the mask is made straight away.
+    const auto pixels = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
+    if (compact && pixels >= limits.rle_edges_from_pixels && h.width > 0 &&
+        static_cast<std::uint64_t>(h.width) * 16 <= mask_bytes && available <= mask_bytes / 4) {
+      const std::uint64_t most = mask_bytes / 16;
+      if (std::optional<EdgeRows> rows =
+              bmp::DecodeRleEdges(bytes.subspan(pixel_offset), h.bits, h.black, h.top_down, h.width,
+                                  h.height, most, most)) {
+        return BlackMask::FromEdges(h.width, h.height, std::move(*rows));
+      }
+    }
+    const int threads = bmp::RleThreadsFor(available, mask_bytes);
+    BlackMask mask(h.width, h.height,
+                   threads > 1 ? BlackMask::PageFill::kByWriters : BlackMask::PageFill::kAhead);
+    bmp::DecodeRle(bytes.subspan(pixel_offset), h.bits, h.black, h.top_down, mask, threads);
+    return mask;
   }
 
   // The total is checked by division so that it cannot overflow.
@@ -352,42 +346,6 @@ void BmpRows::Decode(const std::uint8_t* data, std::int32_t first, std::int32_t 
                      BlackMask& mask) const {
   bmp::DecodeRowRange(decoder_, data, stride_, width_, height_, top_down_, mask, first,
                       first + count);
-}
-
-std::optional<BmpRunLengths> PlanBmpRunLengths(std::span<const std::uint8_t> head,
-                                               std::uint64_t file_size) {
-  if (head.empty() || head.size() > file_size) return std::nullopt;
-  Header h;
-  std::uint64_t pixel_offset = 0;
-  try {
-    pixel_offset = ReadHeaders(head, h);
-  } catch (const Exception&) {
-    return std::nullopt;
-  }
-  if ((h.compression != kBiRle8 && h.compression != kBiRle4) || pixel_offset > file_size) {
-    return std::nullopt;
-  }
-  BmpRunLengths plan;
-  plan.width_ = h.width;
-  plan.height_ = h.height;
-  plan.top_down_ = h.top_down;
-  plan.bits_ = h.bits;
-  plan.black_ = h.black;
-  plan.data_offset_ = pixel_offset;
-  plan.data_size_ = file_size - pixel_offset;
-  return plan;
-}
-
-BlackMask BmpRunLengths::Read(std::span<const std::uint8_t> data,
-                              const bmp::RleArrival& arrival) const {
-  Header h;
-  h.width = width_;
-  h.height = height_;
-  h.top_down = top_down_;
-  h.bits = bits_;
-  h.compression = bits_ == 8 ? kBiRle8 : kBiRle4;
-  h.black = black_;
-  return ReadRunLengths(h, bmp::RleData(data, &arrival), BmpLimits{}, true);
 }
 
 }  // namespace nuvrel

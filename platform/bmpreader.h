@@ -1,8 +1,7 @@
 // The BMP reader: a pure function from a file's bytes to its black mask.
 // It does no file access; the bitmap hands it the bytes of the whole file,
 // or, for a large file, its first bytes and its size, from which the reader
-// says where the rows or the run-length data lie so that the bitmap can read
-// them a few at a time.
+// says where the rows lie so that the bitmap can read them a few at a time.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +9,6 @@
 #include <span>
 
 #include "platform/blackmask.h"
-#include "platform/bmprle.h"
 #include "platform/bmprows.h"
 
 namespace nuvrel {
@@ -96,38 +94,6 @@ struct BmpPackedPlan {
   std::uint64_t stride = 0;
 };
 std::optional<BmpPackedPlan> PlanBmpPackedRows(std::span<const std::uint8_t> head,
-                                               std::uint64_t file_size);
-
-// A run-length picture whose data lies in its file from DataOffset() to the
-// file's end, for a bitmap that decodes a large file's data while it reads
-// it, rather than after.
-class BmpRunLengths {
- public:
-  std::uint64_t DataOffset() const { return data_offset_; }
-  std::uint64_t DataSize() const { return data_size_; }
-  // The mask ReadBmpCompact makes of the whole file, from `data` (memory
-  // for DataSize() bytes, the file's from DataOffset() on) while another
-  // thread fills it from the start and tells `arrival`. Once that reading
-  // ends (RleArrival::End), the decoding does too: if it failed, the mask
-  // is of the data that had arrived. Throws EOutOfMemory.
-  BlackMask Read(std::span<const std::uint8_t> data, const bmp::RleArrival& arrival) const;
-
- private:
-  friend std::optional<BmpRunLengths> PlanBmpRunLengths(std::span<const std::uint8_t> head,
-                                                        std::uint64_t file_size);
-  std::int32_t width_ = 0;
-  std::int32_t height_ = 0;
-  bool top_down_ = false;
-  int bits_ = 0;
-  bmp::BlackTable black_{};
-  std::uint64_t data_offset_ = 0;
-  std::uint64_t data_size_ = 0;
-};
-
-// The run-length picture in a file of `file_size` bytes that begins with
-// `head`, when its headers and colour table lie in `head`; nothing for any
-// other file, and ReadBmpCompact of the whole file says what it is.
-std::optional<BmpRunLengths> PlanBmpRunLengths(std::span<const std::uint8_t> head,
                                                std::uint64_t file_size);
 
 }  // namespace nuvrel

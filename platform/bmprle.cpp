@@ -8,7 +8,6 @@
 #include <limits>
 #include <optional>
 #include <thread>
-#include <utility>
 
 #include "platform/threads.h"
 
@@ -141,81 +140,15 @@ void FillBlack(BlackMask& mask, bool top_down, std::int64_t first, std::int64_t 
   }
 }
 
-// A decoding thread's view of the data: its first Size() bytes, at In().
-// Data in memory is seen whole. Data that is still arriving is seen as far
-// as it has, and a code that starts before Soft() lies wholly in what has
-// arrived, with the bytes an absolute run's indices are read ahead in: a
-// decoder that reaches Soft() waits for more (Refill) at the start of a
-// code. Once no more will arrive, Soft() is Size().
-class Window {
- public:
-  // The longest code (an absolute run of 255 indices, padded) with room to
-  // spare for reading a run's indices 64 at a time.
-  static constexpr std::size_t kMargin = 512;
-
-  explicit Window(const RleData& data)
-      : in_(data.bytes.data()), size_(data.bytes.size()), soft_(size_), arrival_(data.arrival) {
-    if (arrival_ != nullptr) {
-      size_ = soft_ = 0;
-      Refill();
-    }
-  }
-
-  const std::uint8_t* In() const { return in_; }
-  std::size_t Size() const { return size_; }
-  std::size_t Soft() const { return soft_; }
-
-  // Waits until more than the bytes seen have arrived, or no more will,
-  // and sees them.
-  void Refill() {
-    bool ended = false;
-    size_ = static_cast<std::size_t>(arrival_->WaitPast(size_, ended));
-    soft_ = ended ? size_ : size_ - std::min(size_, kMargin);
-  }
-
-  // Sees all the data there will be.
-  void WaitForAll() {
-    while (soft_ != size_)
-      Refill();
-  }
-
- private:
-  const std::uint8_t* in_;
-  std::size_t size_;
-  std::size_t soft_;
-  const RleArrival* arrival_;
-};
-
 // Between the two threads that share a picture's data: the first decodes
-// from the start; the second looks for a line start far enough on
-// (FindSplit) and, unless the first has got there already, claims the lines
-// from it on.
+// from the start; the second looks for a line start past the middle and,
+// unless the first has got there already, claims the lines from it on.
 // One atomic holds either how far the first has got, -(line + 1), or, once
 // claimed, the line the second starts at (0 or more). Both sides change it
 // by compare-and-swap only, so exactly one of them decodes each line.
-// The first thread also notes where in the data its latest line started
-// (Mark), so that a second thread that starts late steps over the codes
-// from there rather than from the start.
 struct Handover {
   static constexpr std::int64_t kFirstIsDone = std::numeric_limits<std::int64_t>::min();
   std::atomic<std::int64_t> state{-1};
-
-  // Line and offset in one word, so that they are read together; lines and
-  // offsets too large for it are not noted.
-  static constexpr int kLineBits = 24;
-  std::atomic<std::uint64_t> mark{0};
-
-  void Mark(std::int64_t line, std::uint64_t offset) {
-    if (line < (std::int64_t{1} << kLineBits) && offset < (std::uint64_t{1} << (64 - kLineBits))) {
-      mark.store(offset << kLineBits | static_cast<std::uint64_t>(line), std::memory_order_relaxed);
-    }
-  }
-  // The line noted last and where it starts (line 0 at 0 before any).
-  std::pair<std::int64_t, std::uint64_t> Marked() const {
-    const std::uint64_t word = mark.load(std::memory_order_relaxed);
-    return {static_cast<std::int64_t>(word & ((std::uint64_t{1} << kLineBits) - 1)),
-            word >> kLineBits};
-  }
 };
 
 // The lines one decoding thread paints, from `first` on: each is painted
@@ -245,11 +178,6 @@ class Lines {
     return true;
   }
 
-  // Line `line` starts at `offset` in the data, at its left edge.
-  void LineStart(std::int64_t line, std::uint64_t offset) {
-    if (handover_ != nullptr) handover_->Mark(line, offset);
-  }
-
   // Paints black the lines of this part the data never reached.
   void Finish() {
     std::int64_t end = mask_.Height();
@@ -277,7 +205,6 @@ class MaskPainter {
       : out_(static_cast<std::uint64_t>(mask.Width())), lines_(lines) {}
 
   bool Enter(std::int64_t line) { return lines_.Enter(line); }
-  void LineStart(std::int64_t line, std::uint64_t offset) { lines_.LineStart(line, offset); }
   void Start(std::int64_t line, std::uint64_t x) { out_.Start(lines_.Row(line), x); }
   std::uint64_t X() const { return out_.X(); }
   void Flush() { out_.Flush(); }
@@ -289,13 +216,11 @@ class MaskPainter {
   Lines& lines_;
 };
 
-// Decodes codes from the start of line `line` (its left edge), at `i` in
-// the window's data, to the end of the data, or until the painter's Enter
-// says stop. The painter is told which line (Enter, once a line, in rising
-// order, below the height), where a line's codes start when they start at
-// its left edge (LineStart), and where in a line (Start) the painting goes
-// on, and paints from there to the right (Run, Put); X() is where it has
-// got to. A painter with kSkipsRuns may
+// Decodes codes from the start of line `line` (its left edge) to the end of
+// `data`, or until the painter's Enter says stop. The painter is told which
+// line (Enter, once a line, in rising order, below the height) and where in
+// it (Start) the painting goes on, and paints from there to the right
+// (Run, Put); X() is where it has got to. A painter with kSkipsRuns may
 // step over codes itself first (SkipRuns), from a code's start to another's.
 // The painter is taken and given back by value: a copy of its own, which
 // nothing else can reach, keeps its position in registers while the painting
@@ -303,23 +228,16 @@ class MaskPainter {
 // `words` decodes the indices of absolute runs 64 at a time, as it does a
 // row's, where the data holds that many.
 template <int kBits, typename Painter>
-Painter Decode(Window& window, std::size_t i, std::int64_t line, const BlackTable& black,
+Painter Decode(std::span<const std::uint8_t> data, std::int64_t line, const BlackTable& black,
                const RowDecoder& words, std::uint64_t width, std::int64_t height, Painter out) {
   if (!out.Enter(line)) return out;
   out.Start(line, 0);
-  const std::uint8_t* in = window.In();
-  std::size_t size = window.Size();
-  std::size_t soft = window.Soft();
-  // While more data may arrive, Soft() is below Size() and the codes go on.
-  while (size - i >= 2 || soft != size) {
-    if (i >= soft) {
-      window.Refill();
-      size = window.Size();
-      soft = window.Soft();
-      continue;
-    }
+  const std::uint8_t* in = data.data();
+  const std::size_t size = data.size();
+  std::size_t i = 0;
+  while (size - i >= 2) {
     if constexpr (Painter::kSkipsRuns) {
-      i = out.SkipRuns(in, i, soft);
+      i = out.SkipRuns(in, i, size);
       if (size - i < 2) break;
     }
     const unsigned count = in[i];
@@ -340,7 +258,6 @@ Painter Decode(Window& window, std::size_t i, std::int64_t line, const BlackTabl
       case 0:
         out.Flush();
         if (++line >= height || !out.Enter(line)) return out;
-        out.LineStart(line, i);
         out.Start(line, 0);
         break;
       case 1:
@@ -441,7 +358,6 @@ class EdgePainter {
   }
 
   bool Full() const { return full_; }
-  void LineStart(std::int64_t, std::uint64_t) {}
 
   bool Enter(std::int64_t line) {
     if (line_ >= 0) EndLine();
@@ -534,14 +450,10 @@ class EdgePainter {
 };
 
 // Where a second thread can take over: the first line start (just after an
-// end of line) past which there is no more work left than the first thread
-// has before it, found by stepping over the codes without painting them,
-// from the line the first thread started last. The work counts a byte of
-// data as one and a line as an eighth of its bytes in the mask (the painting
-// of its long runs). The first thread goes on while the second steps, and
-// where it has got to is looked at again every few lines: the split falls
-// where both would finish together, whatever stepping costs next to
-// decoding.
+// end of line) at which the work before it reaches `share` of the whole,
+// found by stepping over the codes without painting them. The work counts a
+// byte of data as one and a line as an eighth of its bytes in the mask (the
+// painting of its long runs).
 struct Split {
   std::size_t offset = 0;  // 0: no split, one thread decodes it all
   std::int64_t line = 0;
@@ -575,19 +487,15 @@ std::size_t NextEscape(const std::uint8_t* in, std::size_t size, std::size_t i) 
 }
 
 template <int kBits>
-Split FindSplit(std::span<const std::uint8_t> data, const BlackMask& mask,
-                const Handover& handover) {
+Split FindSplit(std::span<const std::uint8_t> data, const BlackMask& mask, double share) {
   const std::uint8_t* in = data.data();
   const std::size_t size = data.size();
   const std::int64_t height = mask.Height();
   const std::uint64_t line_work = mask.Stride();
-  const auto work = [line_work](std::uint64_t offset, std::int64_t line) {
-    return offset + line_work * static_cast<std::uint64_t>(line);
-  };
-  const std::uint64_t total = work(size, height);
-  auto [line, offset] = handover.Marked();
-  std::uint64_t first = work(offset, line);
-  auto i = static_cast<std::size_t>(offset);
+  const auto from = static_cast<std::uint64_t>(
+      share * static_cast<double>(size + line_work * static_cast<std::uint64_t>(height)));
+  std::int64_t line = 0;
+  std::size_t i = 0;
   for (;;) {
     i = NextEscape(in, size, i);
     if (size - i < 2) return {};
@@ -595,12 +503,7 @@ Split FindSplit(std::span<const std::uint8_t> data, const BlackMask& mask,
     i += 2;
     if (value == 0) {
       if (++line >= height) return {};
-      if (line % 16 == 0) {
-        const auto [first_line, first_offset] = handover.Marked();
-        first = std::max(first, work(first_offset, first_line));
-      }
-      const std::uint64_t here = work(i, line);
-      if (here > first && here - first >= total - here) return {i, line};
+      if (i + line_work * static_cast<std::uint64_t>(line) >= from) return {i, line};
     } else if (value == 1) {
       return {};
     } else if (value == 2) {
@@ -616,18 +519,19 @@ Split FindSplit(std::span<const std::uint8_t> data, const BlackMask& mask,
   }
 }
 
+// The share of the work the first thread is meant to do: the second first
+// steps over the codes of the first share, which costs about a fifth of
+// decoding them, before it starts on its own.
+constexpr double kFirstShare = 0.55;
+
 template <int kBits>
-void DecodeOn(const RleData& data, const BlackTable& black, bool top_down, BlackMask& mask,
-              int threads) {
+void DecodeOn(std::span<const std::uint8_t> data, const BlackTable& black, bool top_down,
+              BlackMask& mask, int threads) {
   const auto width = static_cast<std::uint64_t>(mask.Width());
   const RowDecoder words(kBits, 0, black);
   Handover handover;
   auto second_part = [&] {
-    // Data still arriving is all waited for: the first thread decodes it as
-    // it comes.
-    Window window(data);
-    window.WaitForAll();
-    const Split split = FindSplit<kBits>({window.In(), window.Size()}, mask, handover);
+    const Split split = FindSplit<kBits>(data, mask, kFirstShare);
     if (split.offset == 0) return;
     std::int64_t state = handover.state.load(std::memory_order_acquire);
     do {
@@ -635,15 +539,14 @@ void DecodeOn(const RleData& data, const BlackTable& black, bool top_down, Black
       if (state >= 0 || -(state + 1) >= split.line) return;
     } while (!handover.state.compare_exchange_weak(state, split.line));
     Lines lines(mask, top_down, split.line, nullptr);
-    Decode<kBits>(window, split.offset, split.line, black, words, width, mask.Height(),
+    Decode<kBits>(data.subspan(split.offset), split.line, black, words, width, mask.Height(),
                   MaskPainter(mask, lines));
     lines.Finish();
   };
   // Without a second thread, this one decodes it all.
   std::thread second = threads > 1 ? TryThread(second_part) : std::thread();
-  Window window(data);
   Lines lines(mask, top_down, 0, second.joinable() ? &handover : nullptr);
-  Decode<kBits>(window, 0, 0, black, words, width, mask.Height(), MaskPainter(mask, lines));
+  Decode<kBits>(data, 0, black, words, width, mask.Height(), MaskPainter(mask, lines));
   lines.Finish();
   if (second.joinable()) second.join();
 }
@@ -654,30 +557,10 @@ int RleThreadsFor(std::uint64_t data_bytes, std::uint64_t mask_bytes) {
   return data_bytes + mask_bytes / 8 >= kRleTwoThreadsFrom ? 2 : 1;
 }
 
-void RleArrival::Arrive(std::uint64_t bytes) {
-  state_.store(bytes, std::memory_order_release);
-  state_.notify_all();
-}
-
-void RleArrival::End() {
-  state_.fetch_or(kEnded, std::memory_order_acq_rel);
-  state_.notify_all();
-}
-
-std::uint64_t RleArrival::WaitPast(std::uint64_t have, bool& ended) const {
-  for (;;) {
-    const std::uint64_t state = state_.load(std::memory_order_acquire);
-    if ((state & ~kEnded) > have || (state & kEnded) != 0) {
-      ended = (state & kEnded) != 0;
-      return state & ~kEnded;
-    }
-    state_.wait(state, std::memory_order_acquire);
-  }
-}
-
-std::optional<EdgeRows> DecodeRleEdges(const RleData& data, int bits, const BlackTable& black,
-                                       bool top_down, std::int32_t width, std::int32_t height,
-                                       std::uint64_t most_edges, std::uint64_t most_column_runs) {
+std::optional<EdgeRows> DecodeRleEdges(std::span<const std::uint8_t> data, int bits,
+                                       const BlackTable& black, bool top_down, std::int32_t width,
+                                       std::int32_t height, std::uint64_t most_edges,
+                                       std::uint64_t most_column_runs) {
   // No row has more than width + 1 edges.
   EdgeRows rows(std::min(most_edges, (static_cast<std::uint64_t>(width) + 1) *
                                          static_cast<std::uint64_t>(height)),
@@ -685,11 +568,10 @@ std::optional<EdgeRows> DecodeRleEdges(const RleData& data, int bits, const Blac
   {
     const EdgePainter start(bits, black, static_cast<std::uint64_t>(width), height, rows);
     const RowDecoder words(bits, 0, black);
-    Window window(data);
-    EdgePainter painter = bits == 8 ? Decode<8>(window, 0, 0, black, words,
-                                                static_cast<std::uint64_t>(width), height, start)
-                                    : Decode<4>(window, 0, 0, black, words,
-                                                static_cast<std::uint64_t>(width), height, start);
+    EdgePainter painter =
+        bits == 8
+            ? Decode<8>(data, 0, black, words, static_cast<std::uint64_t>(width), height, start)
+            : Decode<4>(data, 0, black, words, static_cast<std::uint64_t>(width), height, start);
     painter.Finish();
     if (painter.Full()) return std::nullopt;
   }
@@ -705,7 +587,7 @@ std::optional<EdgeRows> DecodeRleEdges(const RleData& data, int bits, const Blac
   return rows;
 }
 
-void DecodeRle(const RleData& data, int bits, const BlackTable& black, bool top_down,
+void DecodeRle(std::span<const std::uint8_t> data, int bits, const BlackTable& black, bool top_down,
                BlackMask& mask, int threads) {
   if (mask.Width() <= 0 || mask.Height() <= 0) return;
   if (bits == 8) {

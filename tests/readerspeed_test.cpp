@@ -7,13 +7,11 @@
 // and large files loaded a few rows at a time against the reader.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "clues/cluetext.h"
@@ -367,117 +365,6 @@ TEST(DecodeRle, EdgesMatchTheMask) {
   }
 }
 
-// Run-length data as a drawing has it: each line a few stretches of one
-// colour, each written as encoded runs of one index (both nibbles alike for
-// RLE4), so that the edge decoder steps over most of them at once. Some
-// stretches are written in short runs, as some encoders do, so that one
-// stretch can take more bytes than the longest code.
-Bytes DrawnRle(int bits, std::int32_t width, std::int32_t height, std::mt19937& rng) {
-  const std::uint8_t white = bits == 8 ? 3 : 0x33;
-  const std::uint8_t black = bits == 8 ? 5 : 0x99;
-  Bytes data;
-  for (std::int32_t y = 0; y < height; ++y) {
-    for (std::int32_t x = 0; x < width;) {
-      const std::uint8_t value = rng() % 2 == 0 ? white : black;
-      const int longest = rng() % 2 == 0 ? 255 : 8;
-      for (std::int32_t end = std::min(width, x + 1 + static_cast<std::int32_t>(rng() % 2000));
-           x < end;) {
-        const auto count =
-            static_cast<std::uint8_t>(std::min(end - x, 1 + static_cast<int>(rng() % longest)));
-        data.push_back(count);
-        data.push_back(value);
-        x += count;
-      }
-    }
-    data.insert(data.end(), {0, 0});
-  }
-  data.insert(data.end(), {0, 1});
-  return data;
-}
-
-// Copies the first `arrive` bytes of `data` into a buffer of its own from
-// another thread, in pieces of random sizes (from a byte to more than a
-// code's longest), telling the decoders as each arrives, and then that no
-// more will: the data's end, or a reading that failed there. The rest of
-// the buffer holds zeros, which read as ends of lines: a decoder that reads
-// past what has arrived decodes another picture.
-class Feeder {
- public:
-  Feeder(const Bytes& data, std::size_t arrive, std::uint32_t seed)
-      : buffer_(data.size(), 0), thread_([this, &data, arrive, seed] {
-          std::mt19937 rng(seed);
-          for (std::size_t done = 0; done < arrive;) {
-            const std::size_t piece = rng() % 2 == 0 ? 1 + rng() % 16 : 1 + rng() % 1500;
-            const std::size_t end = std::min(arrive, done + piece);
-            std::copy(data.begin() + done, data.begin() + end, buffer_.begin() + done);
-            done = end;
-            if (rng() % 4 == 0) std::this_thread::yield();
-            arrival_.Arrive(done);
-          }
-          arrival_.End();
-        }) {}
-  ~Feeder() { thread_.join(); }
-
-  bmp::RleData Data() const { return bmp::RleData(buffer_, &arrival_); }
-
- private:
-  Bytes buffer_;
-  bmp::RleArrival arrival_;
-  std::thread thread_;
-};
-
-// Data decoded as it arrives, on one thread or two, into a mask or as edges,
-// gives what the data gives decoded whole; data whose arrival ends early
-// gives what the bytes that arrived give.
-TEST(DecodeRle, DataDecodedAsItArrivesMatchesTheWhole) {
-  std::mt19937 rng(13);
-  const BlackTable black8 = TableOf({1, 5, 17, 200, 255});
-  const BlackTable black4 = TableOf({1, 2, 9, 15});
-  constexpr std::uint64_t kAny = std::uint64_t{1} << 40;
-  for (int bits : {8, 4}) {
-    for (std::int32_t narrow : {1, 65, 300}) {
-      for (std::int32_t height : {1, 17, 400}) {
-        for (int trial = 0; trial < 8; ++trial) {
-          // Random codes, then drawings ten times as wide.
-          const bool drawn = trial >= 6;
-          const std::int32_t width = drawn ? narrow * 10 : narrow;
-          SCOPED_TRACE("rle" + std::to_string(bits) + " width " + std::to_string(width) +
-                       " height " + std::to_string(height) + " trial " + std::to_string(trial));
-          const Bytes data =
-              drawn ? DrawnRle(bits, width, height, rng) : RandomRle(bits, width, height, rng);
-          const BlackTable& black = bits == 8 ? black8 : black4;
-          const bool top_down = trial % 2 == 0;
-          const std::size_t arrive = trial % 6 < 4 ? data.size() : rng() % (data.size() + 1);
-          const std::span<const std::uint8_t> arrived(data.data(), arrive);
-          BlackMask whole(width, height);
-          bmp::DecodeRle(arrived, bits, black, top_down, whole, 1);
-          for (int threads : {1, 2}) {
-            BlackMask mask(width, height);
-            {
-              const Feeder feeder(data, arrive, rng());
-              bmp::DecodeRle(feeder.Data(), bits, black, top_down, mask, threads);
-            }
-            for (std::int32_t y = 0; y < height; ++y)
-              ASSERT_EQ(RowWords(mask, y), RowWords(whole, y)) << threads << " threads, row " << y;
-          }
-          std::optional<EdgeRows> rows;
-          {
-            const Feeder feeder(data, arrive, rng());
-            rows = bmp::DecodeRleEdges(feeder.Data(), bits, black, top_down, width, height, kAny,
-                                       kAny);
-          }
-          ASSERT_TRUE(rows.has_value());
-          const BlackMask kept = BlackMask::FromEdges(width, height, std::move(*rows));
-          for (std::int32_t y = 0; y < height; ++y) {
-            for (std::int32_t x = 0; x < width; ++x)
-              ASSERT_EQ(kept.IsBlack(x, y), whole.IsBlack(x, y)) << "row " << y << " x " << x;
-          }
-        }
-      }
-    }
-  }
-}
-
 TEST(DecodeRle, SmallDataStaysOnOneThread) {
   EXPECT_EQ(bmp::RleThreadsFor(0, 0), 1);
   EXPECT_EQ(bmp::RleThreadsFor(16 * 1024, 64 * 1024), 1);
@@ -631,56 +518,6 @@ TEST(Bmp, RunLengthDrawingsAreKeptAsTheirEdges) {
       ExpectGrid(mask, grid);
     }
   }
-}
-
-// Large run-length files are decoded while they are read: the picture must
-// be the one the reader makes of the whole file, as a mask (busy lines) or as
-// its rows' edges (a drawing, its data after a gap that makes the file
-// large), in every layout; a file that ends early gives what the reader
-// gives for it.
-TEST(Bmp, LargeRunLengthFilesDecodedAsTheyAreReadMatchTheReader) {
-  TempDir dir;
-  const Grid busy = LargeGrid(2001, 4001);
-  const Grid drawing = DrawingGrid(1501, 1200);
-  int checked = 0;
-  for (const NamedLayout& l : StandardLayouts()) {
-    if (l.layout.compression != kBiRle8 && l.layout.compression != kBiRle4) continue;
-    BmpLayout drawn = l.layout;
-    drawn.black_values.resize(1);
-    drawn.white_values.resize(1);
-    drawn.gap = 1 << 20;
-    for (const bool edges : {false, true}) {
-      SCOPED_TRACE(l.name + (edges ? " drawing" : " busy"));
-      const Grid& grid = edges ? drawing : busy;
-      const Bytes bytes = BuildBmp(grid, edges ? drawn : l.layout);
-      ASSERT_GE(bytes.size(), std::size_t{1} << 20);
-      const std::string name = dir.File(l.name + ".bmp");
-      WriteFile(name, bytes);
-      TBitmap bitmap;
-      bitmap.LoadFromFile(name);
-      ASSERT_EQ(bitmap.Mask().HasEdges(), edges);
-      if (edges) {
-        ExpectPixels(bitmap.Mask(), grid);
-      } else {
-        ExpectGrid(bitmap.Mask(), grid);
-      }
-      const Bytes cut(bytes.begin(), bytes.end() - 1001);
-      WriteFile(name, cut);
-      bitmap.LoadFromFile(name);
-      const BlackMask whole = ReadBmpCompact(cut);
-      ASSERT_EQ(bitmap.Mask().HasEdges(), whole.HasEdges());
-      for (std::int32_t y = 0; y < whole.Height(); ++y) {
-        if (!edges) {
-          ASSERT_EQ(RowWords(bitmap.Mask(), y), RowWords(whole, y)) << "row " << y;
-          continue;
-        }
-        for (std::int32_t x = 0; x < whole.Width(); ++x)
-          ASSERT_EQ(bitmap.Mask().IsBlack(x, y), whole.IsBlack(x, y)) << "row " << y << " x " << x;
-      }
-      ++checked;
-    }
-  }
-  EXPECT_EQ(checked, 12);
 }
 
 // Large uncompressed files are loaded a few rows at a time, the halves on
