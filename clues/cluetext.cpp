@@ -275,7 +275,8 @@ char* ScanLine(const Words& words, std::size_t count, char* out) {
 // both colours without a loop over their runs: the positions where runs
 // start and end are each packed into a vector of bytes, one subtraction
 // gives every run's length, and runs below 10, nearly all of them in noise,
-// go out as digit and space, two bytes a run, with one store.
+// go out as digit and space, two bytes a run, with one store. Words of only
+// a few runs go a run at a time.
 // (64-bit x86 only: the masks are 64-bit words.)
 bool HasAvx512Scan() {
 #if NUVREL_SCAN_AVX512
@@ -293,6 +294,9 @@ bool HasAvx512Scan() {
 #define NUVREL_AVX512_FEATURES "avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
 #define NUVREL_AVX512 __attribute__((target(NUVREL_AVX512_FEATURES)))
 
+// Words with at most this many runs ending in them go a run at a time.
+constexpr unsigned kFewRuns = 3;
+
 NUVREL_AVX512 inline char* ScanMixedWordAvx512(std::uint64_t w, std::uint64_t& open, char* out) {
   const std::uint64_t before = (w << 1) | (open != 0);
   const std::uint64_t starts = w & ~before;
@@ -304,13 +308,23 @@ NUVREL_AVX512 inline char* ScanMixedWordAvx512(std::uint64_t w, std::uint64_t& o
     ends &= ends - 1;
   }
   // What is left pairs off in order: the k-th end closes the k-th start.
+  const auto runs = static_cast<unsigned>(std::popcount(ends));  // at most 32
+  if (runs <= kFewRuns) {
+    // Words of long runs (a row of a picture drawn in runs, say) hold only
+    // a few, of one digit or two at random: one at a time, so that their
+    // lengths cost no misprediction of the vector's one-digit path.
+    std::uint64_t s = starts;
+    for (std::uint64_t e = ends; e != 0; e &= e - 1, s &= s - 1)
+      out = PutRun(out, static_cast<unsigned>(std::countr_zero(e) - std::countr_zero(s)));
+    open = (w >> 63) != 0 ? static_cast<unsigned>(std::countl_zero(starts)) + 1 : 0;
+    return out;
+  }
   const __m512i positions = _mm512_set_epi8(
       63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
       40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
       17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m512i lengths = _mm512_sub_epi8(_mm512_maskz_compress_epi8(ends, positions),
                                           _mm512_maskz_compress_epi8(starts, positions));
-  const auto runs = static_cast<unsigned>(std::popcount(ends));  // at most 32
   const __mmask64 used = _bzhi_u64(~std::uint64_t{0}, runs);
   if (_mm512_mask_cmpgt_epu8_mask(used, lengths, _mm512_set1_epi8(9)) == 0) [[likely]] {
     // Byte 2k of the text is the digit of run k, byte 2k + 1 a space.
