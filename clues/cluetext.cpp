@@ -297,6 +297,36 @@ bool HasAvx512Scan() {
 // Words with at most this many runs ending in them go a run at a time.
 constexpr unsigned kFewRuns = 3;
 
+// Writes the `runs` runs that pair off the starts and ends of a word (the
+// k-th end closes the k-th start) through the vector.
+NUVREL_AVX512 inline char* PutRunsAvx512(std::uint64_t starts, std::uint64_t ends, unsigned runs,
+                                         char* out) {
+  const __m512i positions = _mm512_set_epi8(
+      63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+      40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+      17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i lengths = _mm512_sub_epi8(_mm512_maskz_compress_epi8(ends, positions),
+                                          _mm512_maskz_compress_epi8(starts, positions));
+  const __mmask64 used = _bzhi_u64(~std::uint64_t{0}, runs);
+  if (_mm512_mask_cmpgt_epu8_mask(used, lengths, _mm512_set1_epi8(9)) == 0) [[likely]] {
+    // Byte 2k of the text is the digit of run k, byte 2k + 1 a space.
+    const __m512i digit_of = _mm512_set_epi8(
+        31, 31, 30, 30, 29, 29, 28, 28, 27, 27, 26, 26, 25, 25, 24, 24, 23, 23, 22, 22, 21, 21, 20,
+        20, 19, 19, 18, 18, 17, 17, 16, 16, 15, 15, 14, 14, 13, 13, 12, 12, 11, 11, 10, 10, 9, 9, 8,
+        8, 7, 7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0);
+    const __m512i text =
+        _mm512_mask_permutexvar_epi8(_mm512_set1_epi8(' '), 0x5555555555555555u, digit_of,
+                                     _mm512_add_epi8(lengths, _mm512_set1_epi8('0')));
+    _mm512_mask_storeu_epi8(out, _bzhi_u64(~std::uint64_t{0}, 2 * runs), text);
+    return out + 2 * runs;
+  }
+  alignas(64) std::uint8_t each[64];
+  _mm512_store_si512(each, lengths);
+  for (unsigned k = 0; k < runs; ++k)
+    out = PutRun(out, each[k]);
+  return out;
+}
+
 NUVREL_AVX512 inline char* ScanMixedWordAvx512(std::uint64_t w, std::uint64_t& open, char* out) {
   const std::uint64_t before = (w << 1) | (open != 0);
   const std::uint64_t starts = w & ~before;
@@ -316,32 +346,8 @@ NUVREL_AVX512 inline char* ScanMixedWordAvx512(std::uint64_t w, std::uint64_t& o
     std::uint64_t s = starts;
     for (std::uint64_t e = ends; e != 0; e &= e - 1, s &= s - 1)
       out = PutRun(out, static_cast<unsigned>(std::countr_zero(e) - std::countr_zero(s)));
-    open = (w >> 63) != 0 ? static_cast<unsigned>(std::countl_zero(starts)) + 1 : 0;
-    return out;
-  }
-  const __m512i positions = _mm512_set_epi8(
-      63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
-      40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
-      17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  const __m512i lengths = _mm512_sub_epi8(_mm512_maskz_compress_epi8(ends, positions),
-                                          _mm512_maskz_compress_epi8(starts, positions));
-  const __mmask64 used = _bzhi_u64(~std::uint64_t{0}, runs);
-  if (_mm512_mask_cmpgt_epu8_mask(used, lengths, _mm512_set1_epi8(9)) == 0) [[likely]] {
-    // Byte 2k of the text is the digit of run k, byte 2k + 1 a space.
-    const __m512i digit_of = _mm512_set_epi8(
-        31, 31, 30, 30, 29, 29, 28, 28, 27, 27, 26, 26, 25, 25, 24, 24, 23, 23, 22, 22, 21, 21, 20,
-        20, 19, 19, 18, 18, 17, 17, 16, 16, 15, 15, 14, 14, 13, 13, 12, 12, 11, 11, 10, 10, 9, 9, 8,
-        8, 7, 7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0);
-    const __m512i text =
-        _mm512_mask_permutexvar_epi8(_mm512_set1_epi8(' '), 0x5555555555555555u, digit_of,
-                                     _mm512_add_epi8(lengths, _mm512_set1_epi8('0')));
-    _mm512_mask_storeu_epi8(out, _bzhi_u64(~std::uint64_t{0}, 2 * runs), text);
-    out += 2 * runs;
   } else {
-    alignas(64) std::uint8_t each[64];
-    _mm512_store_si512(each, lengths);
-    for (unsigned k = 0; k < runs; ++k)
-      out = PutRun(out, each[k]);
+    out = PutRunsAvx512(starts, ends, runs, out);
   }
   // A run still open at the top started at the word's last start.
   open = (w >> 63) != 0 ? static_cast<unsigned>(std::countl_zero(starts)) + 1 : 0;

@@ -18,8 +18,8 @@ cpu_set_t Allowed() {
   return set;
 }
 
-// Runs `check` on a thread started by TryThread, from a thread that may use
-// the processors in `allowed`, and returns what the new thread may use.
+// Starts a thread by TryThread from a thread that may use the processors in
+// `allowed`, and returns what the new thread may use while it does its work.
 cpu_set_t AllowedInThreadFrom(const cpu_set_t& allowed) {
   cpu_set_t seen;
   CPU_ZERO(&seen);
