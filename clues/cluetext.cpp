@@ -536,6 +536,69 @@ void ScanRows(const BlackMask& mask, std::int32_t first, std::int32_t last, Line
 // page-table walk per row: a file's pages are small ones, and a row of a
 // wide picture takes a page or more.
 
+// Sorts the `count` words at `row` by colour as they lie: bit i % 64 of
+// zero[i / 64] is set when word i is all 0 bits, of ones[i / 64] when it is
+// all 1 bits (bits past `count` are clear); and folds each word into its
+// band's any[i] (or) and all[i] (and).
+void SortWords(const std::uint8_t* row, std::size_t count, std::uint64_t* zero, std::uint64_t* ones,
+               std::uint64_t* any, std::uint64_t* all) {
+  for (std::size_t g = 0; g * 64 < count; ++g) {
+    const std::size_t n = std::min<std::size_t>(64, count - g * 64);
+    std::uint64_t z = 0;
+    std::uint64_t o = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t i = g * 64 + k;
+      std::uint64_t w;
+      std::memcpy(&w, row + i * 8, 8);
+      any[i] |= w;
+      all[i] &= w;
+      z |= std::uint64_t{w == 0} << k;
+      o |= std::uint64_t{w == ~std::uint64_t{0}} << k;
+    }
+    zero[g] = z;
+    ones[g] = o;
+  }
+}
+
+#if NUVREL_SCAN_AVX512
+// The same, eight words to a vector compare. The loads stop at `count`
+// words: nothing past the row is read.
+NUVREL_AVX512 void SortWordsAvx512(const std::uint8_t* row, std::size_t count, std::uint64_t* zero,
+                                   std::uint64_t* ones, std::uint64_t* any, std::uint64_t* all) {
+  const __m512i one_bits = _mm512_set1_epi64(-1);
+  for (std::size_t g = 0; g * 64 < count; ++g) {
+    std::uint64_t z = 0;
+    std::uint64_t o = 0;
+    for (std::size_t k = 0; k < 64 && g * 64 + k < count; k += 8) {
+      const std::size_t i = g * 64 + k;
+      const auto lanes = static_cast<__mmask8>(count - i >= 8 ? 0xFF : (1u << (count - i)) - 1);
+      const __m512i w = _mm512_maskz_loadu_epi64(lanes, row + i * 8);
+      _mm512_mask_storeu_epi64(any + i, lanes,
+                               _mm512_or_si512(_mm512_maskz_loadu_epi64(lanes, any + i), w));
+      _mm512_mask_storeu_epi64(all + i, lanes,
+                               _mm512_and_si512(_mm512_maskz_loadu_epi64(lanes, all + i), w));
+      z |= std::uint64_t{_mm512_mask_testn_epi64_mask(lanes, w, w)} << k;
+      o |= std::uint64_t{_mm512_mask_cmpeq_epi64_mask(lanes, w, one_bits)} << k;
+    }
+    zero[g] = z;
+    ones[g] = o;
+  }
+}
+#endif
+
+// The first word from `from` on, below `count`, whose bit in `bits` is
+// clear; `count` when there is none.
+inline std::size_t FirstClear(const std::uint64_t* bits, std::size_t from, std::size_t count) {
+  if (from >= count) return count;
+  std::size_t g = from / 64;
+  std::uint64_t w = ~bits[g] & (~std::uint64_t{0} << (from % 64));
+  while (w == 0) {
+    if (++g * 64 >= count) return count;
+    w = ~bits[g];
+  }
+  return std::min(count, g * 64 + static_cast<std::size_t>(std::countr_zero(w)));
+}
+
 // Words of 64 pixels from the file's rows. A raw word is 8 bytes of a row
 // loaded as they lie, turned so that black is 1, the bits past the width
 // cleared: a word of one colour is the same raw or in order, and any other
@@ -593,44 +656,52 @@ class PackedWords {
     return ScanMixedWord(ReverseBitsInBytes(raw), open, out);
   }
 
-  // Writes the runs of a row and its line end. Eight words (a cache line) of
-  // one colour go by at a time: most of a drawing's rows are long
-  // stretches of white.
-  char* ScanRow(const std::uint8_t* row, char* out) const {
-    const std::uint64_t flip = flip_;
+  // Writes the runs of a row and its line end, given which of its inner
+  // words are white and which black (bit i of `white` and of `black`, as
+  // SortWords gives them): a stretch of words of one colour is one step,
+  // whatever its length, and only the words of both colours are scanned.
+  // Most of a drawing's rows are long stretches of one colour.
+  char* ScanRow(const std::uint8_t* row, const std::uint64_t* white, const std::uint64_t* black,
+                char* out) const {
     std::uint64_t open = 0;
     std::size_t i = 0;
-    for (; i + 8 <= last_; i += 8) {
-      std::uint64_t some = 0;
-      std::uint64_t every = ~std::uint64_t{0};
-      for (std::size_t k = 0; k < 8; ++k) {
-        std::uint64_t w;
-        std::memcpy(&w, row + (i + k) * 8, 8);
-        some |= w;
-        every &= w;
+    for (;;) {
+      const std::size_t first_other = FirstClear(white, i, last_);
+      if (first_other != i && open != 0) {
+        out = PutRun(out, open);
+        open = 0;
       }
-      // Loaded as they lie, white words are `flip` and black ones its
-      // complement.
-      const bool white = flip == 0 ? some == 0 : every == ~std::uint64_t{0};
-      const bool black = flip == 0 ? every == ~std::uint64_t{0} : some == 0;
-      if (white) {
-        if (open != 0) {
-          out = PutRun(out, open);
-          open = 0;
-        }
+      if (first_other == last_) break;
+      const std::size_t not_black = FirstClear(black, first_other, last_);
+      open += 64 * static_cast<std::uint64_t>(not_black - first_other);
+      if (not_black == last_) break;
+      if ((white[not_black / 64] >> (not_black % 64) & 1) != 0) {
+        i = not_black;
         continue;
       }
-      if (black) {
-        open += 512;
-        continue;
-      }
-      for (std::size_t k = 0; k < 8; ++k)
-        out = ScanRaw(RawInner(row, i + k), open, out);
+      out = ScanRaw(RawInner(row, not_black), open, out);
+      i = not_black + 1;
     }
-    for (; i < last_; ++i)
-      out = ScanRaw(RawInner(row, i), open, out);
     out = ScanRaw(RawLast(row), open, out);
     return EndLine(open, out);
+  }
+
+  // The inner words' colours as SortWords gives them for the raw words as
+  // they lie: which sets hold the white words and which the black ones, and
+  // the or and the and of a strip's words in colour.
+  const std::uint64_t* White(const std::vector<std::uint64_t>& zero,
+                             const std::vector<std::uint64_t>& ones) const {
+    return flip_ == 0 ? zero.data() : ones.data();
+  }
+  const std::uint64_t* Black(const std::vector<std::uint64_t>& zero,
+                             const std::vector<std::uint64_t>& ones) const {
+    return flip_ == 0 ? ones.data() : zero.data();
+  }
+  std::uint64_t AnyBlack(std::uint64_t any, std::uint64_t all) const {
+    return flip_ == 0 ? any : ~all;
+  }
+  std::uint64_t AllBlack(std::uint64_t any, std::uint64_t all) const {
+    return flip_ == 0 ? all : ~any;
   }
 
  private:
@@ -731,15 +802,60 @@ class PackedPicture {
   // writes their row lines to `text` unless it is null.
   void ScanBands(std::size_t first, std::size_t last, BlockPool& pool, TextBuffer* text,
                  RowWindow& window) {
+#if NUVREL_SCAN_AVX512
+    if (how_ == LineScan::kAvx512) return ScanBandsAvx512(first, last, pool, text, window);
+#endif
+    ScanBandsBody(first, last, pool, text, window);
+  }
+
+  // Writes the column lines of strips [first, last); every band is done.
+  void ScanColumns(std::size_t first, std::size_t last, TextBuffer& text, RowWindow& window) const {
+#if NUVREL_SCAN_AVX512
+    if (how_ == LineScan::kAvx512) return ScanColumnsAvx512(first, last, text, window);
+#endif
+    ScanColumnsBody(first, last, text, window);
+  }
+
+#if NUVREL_SCAN_AVX512
+  // The passes again, built for the machines of the AVX-512 line scan with
+  // everything they call in line: the count of a word's transitions that
+  // picks its way through the row and column scans then takes one
+  // instruction.
+  NUVREL_AVX512 __attribute__((flatten)) void ScanBandsAvx512(std::size_t first, std::size_t last,
+                                                              BlockPool& pool, TextBuffer* text,
+                                                              RowWindow& window) {
+    ScanBandsBody(first, last, pool, text, window);
+  }
+  NUVREL_AVX512 __attribute__((flatten)) void ScanColumnsAvx512(std::size_t first, std::size_t last,
+                                                                TextBuffer& text,
+                                                                RowWindow& window) const {
+    ScanColumnsBody(first, last, text, window);
+  }
+#endif
+
+  void ScanBandsBody(std::size_t first, std::size_t last, BlockPool& pool, TextBuffer* text,
+                     RowWindow& window) {
     const auto height = static_cast<std::size_t>(mask_.Height());
     const auto width = static_cast<std::size_t>(mask_.Width());
     const bool in_memory = mask_.Packed().file == nullptr;
-    std::vector<std::uint64_t> any;
-    std::vector<std::uint64_t> all;
+    // Each row's inner words are sorted by colour as they come in, for its
+    // row runs, and folded into the or and the and of each strip's words
+    // down the band, for the strips' blocks.
+    const std::size_t inner = words_.Last();
+    std::vector<std::uint64_t> any(inner);
+    std::vector<std::uint64_t> all(inner);
+    std::vector<std::uint64_t> zero(std::max<std::size_t>(1, (inner + 63) / 64));
+    std::vector<std::uint64_t> ones(zero.size());
+    auto* sort = &SortWords;
+#if NUVREL_SCAN_AVX512
+    if (how_ == LineScan::kAvx512) sort = &SortWordsAvx512;
+#endif
     for (std::size_t band = first; band < last; ++band) {
       const std::size_t top = band * 64;
       const std::size_t rows = std::min<std::size_t>(64, height - top);
       const RowSpan span = Load(window, top, rows);
+      std::fill(any.begin(), any.end(), 0);
+      std::fill(all.begin(), all.end(), ~std::uint64_t{0});
       const std::uint8_t* row[64];
       for (std::size_t r = 0; r < rows; ++r) {
         row[r] = span.Row(r);
@@ -749,53 +865,25 @@ class PackedPicture {
         if (top + r + kRowsAhead < height && (in_memory || r + kRowsAhead < rows)) {
           words_.Prefetch(span.Row(r + kRowsAhead));
         }
+        sort(row[r], inner, zero.data(), ones.data(), any.data(), all.data());
         if (text != nullptr) {
           char* out = text->Room(RoomForLine(width));
-          text->SetEnd(words_.ScanRow(row[r], out));
+          text->SetEnd(
+              words_.ScanRow(row[r], words_.White(zero, ones), words_.Black(zero, ones), out));
         }
       }
       // A band of fewer than 64 rows (the last) keeps nothing: its blocks
       // would take 64 column words whatever their rows, so a short, wide
       // picture would take many times its own size. The column pass
-      // transposes them when it comes to them instead.
-      if (rows < 64) continue;
-      // Which strips have a black pixel in the band, and which are all
-      // black, found while the band is in the cache, eight strips at a time
-      // (a cache line of each row) down the band, in registers: only the
-      // strips of both colours are gathered a word from each row and
+      // transposes them when it comes to them instead. Of the others, only
+      // the strips of both colours are gathered a word from each row and
       // transposed, and in a drawing those are few.
-      const std::size_t inner = words_.Last();
-      any.resize(inner);
-      all.resize(inner);
-      std::size_t group = 0;
-      for (; group + kGroup <= inner; group += kGroup) {
-        std::uint64_t some[kGroup] = {};
-        std::uint64_t every[kGroup];
-        std::fill(every, every + kGroup, ~std::uint64_t{0});
-        for (std::size_t r = 0; r < 64; ++r) {
-          for (std::size_t k = 0; k < kGroup; ++k) {
-            const std::uint64_t w = words_.RawInner(row[r], group + k);
-            some[k] |= w;
-            every[k] &= w;
-          }
-        }
-        std::copy(some, some + kGroup, any.begin() + static_cast<std::ptrdiff_t>(group));
-        std::copy(every, every + kGroup, all.begin() + static_cast<std::ptrdiff_t>(group));
-      }
-      for (std::size_t i = group; i < inner; ++i) {
-        any[i] = 0;
-        all[i] = ~std::uint64_t{0};
-        for (std::size_t r = 0; r < 64; ++r) {
-          const std::uint64_t w = words_.RawInner(row[r], i);
-          any[i] |= w;
-          all[i] &= w;
-        }
-      }
+      if (rows < 64) continue;
       std::uint64_t block[64];
       for (std::size_t s = 0; s < inner; ++s) {
-        if (any[s] == 0) {
+        if (words_.AnyBlack(any[s], all[s]) == 0) {
           Keep(band, s, kWhiteColumns.data(), pool);
-        } else if (all[s] == ~std::uint64_t{0}) {
+        } else if (words_.AllBlack(any[s], all[s]) == ~std::uint64_t{0}) {
           Keep(band, s, kBlackColumns.data(), pool);
         } else {
           Keep(band, s,
@@ -847,10 +935,10 @@ class PackedPicture {
     }
   }
 
-  // Writes the column lines of strips [first, last); every band is done.
   // A strip's blocks of one colour in a row are one step of its columns,
   // whatever their number: in drawings most of a column is such stretches.
-  void ScanColumns(std::size_t first, std::size_t last, TextBuffer& text, RowWindow& window) const {
+  void ScanColumnsBody(std::size_t first, std::size_t last, TextBuffer& text,
+                       RowWindow& window) const {
     const auto width = static_cast<std::size_t>(mask_.Width());
     const auto height = static_cast<std::size_t>(mask_.Height());
     const std::size_t short_rows = height % 64;
@@ -901,6 +989,14 @@ class PackedPicture {
         continue;
       }
       for (std::size_t c = 0; c < columns; ++c) {
+        // Each block's column words were written long ago, by either
+        // thread: a cache line of them serves eight columns, and the next
+        // line of every block is asked for while these eight are written.
+        if (c % 8 == 0 && c + 8 < columns) {
+          for (const Stretch& stretch : stretches) {
+            if (stretch.columns != nullptr) __builtin_prefetch(stretch.columns + c + 8);
+          }
+        }
         char* out = text.Room(RoomForLine(height));
         std::uint64_t open = 0;
         for (const Stretch& stretch : stretches) {

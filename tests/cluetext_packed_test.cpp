@@ -129,13 +129,15 @@ TEST_P(PackedPicture, GivesTheReferenceTextEveryWay) {
 
 // Widths on both sides of 32 and 64 (rows of 4, 8 and 12 bytes, the last
 // word whole or half), a group of 512 columns, heights on both sides of a
-// 64-row band; wide and tall pictures for long stretches of one colour.
+// 64-row band; wide and tall pictures for long stretches of one colour,
+// and rows of more than 64 words, whose words' colours take more than one
+// word of bits.
 INSTANTIATE_TEST_SUITE_P(Shapes, PackedPicture,
                          testing::Values(Shape{1, 1}, Shape{31, 5}, Shape{32, 64}, Shape{33, 65},
                                          Shape{63, 63}, Shape{64, 1}, Shape{65, 130},
                                          Shape{96, 129}, Shape{97, 64}, Shape{200, 300},
                                          Shape{513, 70}, Shape{1, 200}, Shape{2000, 300},
-                                         Shape{700, 1000}));
+                                         Shape{700, 1000}, Shape{4500, 130}));
 
 // Only a picture of one black colour and one other lends its rows: one of
 // a single colour, any other depth and a copy-taking read decode as before.
