@@ -415,6 +415,62 @@ void Transpose64(std::uint64_t block[64]) {
   TransposeRound<1, 0x5555555555555555ull>(block);
 }
 
+#if NUVREL_SCAN_AVX512
+// The same rounds on eight vectors of eight words. In the first three the
+// two words of a pair lie in different vectors, `kWidth / 8` apart.
+template <int kWidth, std::uint64_t kMask>
+NUVREL_AVX512 inline void TransposeAcross(__m512i& low, __m512i& high) {
+  const __m512i t = _mm512_and_si512(
+      _mm512_xor_si512(_mm512_maskz_srli_epi64(0xFF, low, kWidth), high), _mm512_set1_epi64(kMask));
+  low = _mm512_xor_si512(low, _mm512_maskz_slli_epi64(0xFF, t, kWidth));
+  high = _mm512_xor_si512(high, t);
+}
+
+// In the last three both lie in one vector, `kWidth` lanes apart; `kLows`
+// marks the lanes of the first word of each pair.
+template <int kWidth, std::uint64_t kMask, __mmask8 kLows>
+NUVREL_AVX512 inline void TransposeWithin(__m512i& v) {
+  const __m512i partner =
+      _mm512_xor_si512(_mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0), _mm512_set1_epi64(kWidth));
+  const __m512i t =
+      _mm512_maskz_and_epi64(kLows,
+                             _mm512_xor_si512(_mm512_maskz_srli_epi64(0xFF, v, kWidth),
+                                              _mm512_maskz_permutexvar_epi64(0xFF, partner, v)),
+                             _mm512_set1_epi64(kMask));
+  v = _mm512_xor_si512(v, _mm512_or_si512(_mm512_maskz_slli_epi64(0xFF, t, kWidth),
+                                          _mm512_maskz_permutexvar_epi64(0xFF, partner, t)));
+}
+
+NUVREL_AVX512 void Transpose64Avx512(std::uint64_t block[64]) {
+  __m512i v[8];
+  for (int i = 0; i < 8; ++i)
+    v[i] = _mm512_loadu_si512(block + 8 * i);
+  for (int i = 0; i < 4; ++i)
+    TransposeAcross<32, 0x00000000FFFFFFFFull>(v[i], v[i + 4]);
+  for (int i : {0, 1, 4, 5})
+    TransposeAcross<16, 0x0000FFFF0000FFFFull>(v[i], v[i + 2]);
+  for (int i : {0, 2, 4, 6})
+    TransposeAcross<8, 0x00FF00FF00FF00FFull>(v[i], v[i + 1]);
+  for (__m512i& x : v) {
+    TransposeWithin<4, 0x0F0F0F0F0F0F0F0Full, 0x0F>(x);
+    TransposeWithin<2, 0x3333333333333333ull, 0x33>(x);
+    TransposeWithin<1, 0x5555555555555555ull, 0x55>(x);
+  }
+  for (int i = 0; i < 8; ++i)
+    _mm512_storeu_si512(block + 8 * i, v[i]);
+}
+#endif
+
+// Transposes with vectors where the AVX-512 line scan is chosen.
+inline void Transpose64(LineScan how, std::uint64_t block[64]) {
+#if NUVREL_SCAN_AVX512
+  if (how == LineScan::kAvx512) return Transpose64Avx512(block);
+#else
+  (void)how;
+#endif
+  Transpose64(block);
+}
+
 // ---- Passes ------------------------------------------------------------------
 
 // Columns are read a group of 64-column strips at a time: each group's
@@ -478,7 +534,7 @@ class ColumnScanner {
         kinds_[g * row_blocks_ + rb] = kMixedBlock;
         for (std::size_t r = rows; r < 64; ++r)
           blocks[g][r] = 0;
-        Transpose64(blocks[g]);
+        Transpose64(how_, blocks[g]);
         for (std::size_t c = 0; c < 64; ++c)
           columns[c * row_blocks_] = blocks[g][c];
       }
@@ -1028,7 +1084,7 @@ class PackedPicture {
   // column words come out in row order, but the column of pixel c of the
   // strip is word c ^ 7, as each byte holds its pixels highest bit first.
   template <typename Raw>
-  static const std::uint64_t* Block(std::size_t rows, const Raw& raw, std::uint64_t into[64]) {
+  const std::uint64_t* Block(std::size_t rows, const Raw& raw, std::uint64_t into[64]) const {
     std::uint64_t any = 0;
     std::uint64_t all = rows == 64 ? ~std::uint64_t{0} : 0;
     for (std::size_t r = 0; r < rows; ++r) {
@@ -1041,7 +1097,7 @@ class PackedPicture {
     if (all == ~std::uint64_t{0}) return kBlackColumns.data();
     for (std::size_t r = rows; r < 64; ++r)
       into[r] = 0;
-    Transpose64(into);
+    Transpose64(how_, into);
     return into;
   }
 
