@@ -3,6 +3,7 @@
 // then costs memory and time in proportion to its runs, not its pixels.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -59,6 +60,32 @@ class EdgeRows {
 template <typename Starts, typename Ends>
 void ForEachChange(std::span<const std::uint32_t> above, std::span<const std::uint32_t> below,
                    Starts&& starts, Ends&& ends) {
+  // In a drawing, a row mostly has as many edges as the row above, each
+  // near its fellow: when no two fellows' stretch reaches past the next
+  // pair's, the k-th edges of the two rows bound the only stretch that can
+  // differ around them, and the rows go pair by pair without merging.
+  const std::size_t n = above.size();
+  if (n == below.size()) {
+    bool paired = true;
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+      paired &= std::max(above[k], below[k]) <= std::min(above[k + 1], below[k + 1]);
+    }
+    if (paired) {
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t a = above[k];
+        const std::uint32_t b = below[k];
+        if (a == b) continue;
+        // An even edge turns its row black, an odd one white: `below` is
+        // black between the two when it turns black first or white last.
+        if ((k % 2 == 0) == (b < a)) {
+          starts(std::min(a, b), std::max(a, b));
+        } else {
+          ends(std::min(a, b), std::max(a, b));
+        }
+      }
+      return;
+    }
+  }
   std::size_t i = 0;
   std::size_t j = 0;
   bool black_above = false;

@@ -7,6 +7,7 @@
 // and large files loaded a few rows at a time against the reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -20,6 +21,7 @@
 #include "platform/bmpreader.h"
 #include "platform/bmprle.h"
 #include "platform/bmprows.h"
+#include "platform/edgerows.h"
 #include "platform/exceptions.h"
 #include "tests/support/bmpbuilder.h"
 #include "tests/support/grid.h"
@@ -362,6 +364,74 @@ TEST(DecodeRle, EdgesMatchTheMask) {
         }
       }
     }
+  }
+}
+
+// Edges of a row of `width` pixels: an even number of them, rising, in
+// [0, width].
+std::vector<std::uint32_t> RandomEdges(std::mt19937& rng, std::uint32_t width) {
+  std::vector<std::uint32_t> edges;
+  for (std::uint32_t x = 0; x <= width; ++x) {
+    if (rng() % 5 == 0) edges.push_back(x);
+  }
+  if (edges.size() % 2 != 0) edges.pop_back();
+  return edges;
+}
+
+// The same edges each moved by up to two pixels, where the row stays rising:
+// the row below in a drawing.
+std::vector<std::uint32_t> Nudged(const std::vector<std::uint32_t>& edges, std::mt19937& rng,
+                                  std::uint32_t width) {
+  std::vector<std::uint32_t> nudged;
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    const auto moved = static_cast<std::int64_t>(edges[k]) + static_cast<int>(rng() % 5) - 2;
+    const std::int64_t low = nudged.empty() ? 0 : nudged.back() + 1;
+    const std::int64_t high = k + 1 < edges.size() ? edges[k + 1] - 1 : width;
+    nudged.push_back(moved >= low && moved <= high ? static_cast<std::uint32_t>(moved) : edges[k]);
+  }
+  return nudged;
+}
+
+// The stretches where a row differs from the one above, found from their
+// edges, are the ones their pixels give, in order: for rows whose edges go
+// in pairs (a drawing's), rows whose nudged edges cross, and any two rows.
+TEST(EdgeRows, ChangesBetweenRowsMatchTheirPixels) {
+  std::mt19937 rng(21);
+  constexpr std::uint32_t kWidth = 40;
+  const auto black = [](const std::vector<std::uint32_t>& edges, std::uint32_t x) {
+    return ((std::upper_bound(edges.begin(), edges.end(), x) - edges.begin()) & 1) != 0;
+  };
+  for (int trial = 0; trial < 30000; ++trial) {
+    const std::vector<std::uint32_t> above = RandomEdges(rng, kWidth);
+    const std::vector<std::uint32_t> below =
+        trial % 3 == 0 ? RandomEdges(rng, kWidth) : Nudged(above, rng, kWidth);
+    std::string expected;
+    char last = ' ';
+    std::uint32_t from = 0;
+    for (std::uint32_t x = 0; x <= kWidth; ++x) {
+      char kind = ' ';
+      if (x < kWidth && black(below, x) != black(above, x)) kind = black(below, x) ? 's' : 'e';
+      if (kind == last) continue;
+      if (last != ' ') expected += last + std::to_string(from) + "-" + std::to_string(x) + " ";
+      last = kind;
+      from = x;
+    }
+    std::string found;
+    ForEachChange(
+        above, below,
+        [&](std::uint32_t a, std::uint32_t b) {
+          found += "s" + std::to_string(a) + "-" + std::to_string(b) + " ";
+        },
+        [&](std::uint32_t a, std::uint32_t b) {
+          found += "e" + std::to_string(a) + "-" + std::to_string(b) + " ";
+        });
+    std::string rows;
+    for (std::uint32_t x = 0; x < kWidth; ++x)
+      rows += black(above, x) ? '#' : '.';
+    rows += " above, ";
+    for (std::uint32_t x = 0; x < kWidth; ++x)
+      rows += black(below, x) ? '#' : '.';
+    ASSERT_EQ(found, expected) << rows << " below";
   }
 }
 
