@@ -872,6 +872,43 @@ class PackedPicture {
     ScanColumnsBody(first, last, text, window);
   }
 
+  // The bytes the row lines will take, judged from up to 64 rows spread
+  // over the picture.
+  std::uint64_t RowTextEstimate(RowWindow& window) const {
+    const auto height = static_cast<std::size_t>(mask_.Height());
+    const std::size_t samples = std::min<std::size_t>(64, height);
+    if (samples == 0) return 0;
+    TextBuffer text(RoomForLine(static_cast<std::size_t>(mask_.Width())));
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < samples; ++i) {
+      text.Clear();
+      ScanRows(i * height / samples, i * height / samples + 1, text, window);
+      bytes += text.Size();
+    }
+    return bytes * height / samples;
+  }
+
+  // Writes the row lines of rows [first, last).
+  void ScanRows(std::size_t first, std::size_t last, TextBuffer& text, RowWindow& window) const {
+    const auto width = static_cast<std::size_t>(mask_.Width());
+    for (std::size_t at = first; at < last; at += kRowsARead) {
+      const std::size_t rows = std::min(kRowsARead, last - at);
+      const RowSpan span = Load(window, at, rows);
+      for (std::size_t r = 0; r < rows; ++r) {
+        if (r + kRowsAhead < rows) words_.Prefetch(span.Row(r + kRowsAhead));
+        char* out = text.Room(RoomForLine(width));
+        // Rows read again are those of busy pictures: each word is put in
+        // order for the line scan chosen for the machine, which goes through
+        // a busy word's runs fastest.
+        const std::uint8_t* row = span.Row(r);
+        text.SetEnd(ScanLine(
+            how_, [this, row](std::size_t i) { return ReverseBitsInBytes(words_.Raw(row, i)); },
+            strips_, out));
+      }
+    }
+  }
+
+ private:
 #if NUVREL_SCAN_AVX512
   // The passes again, built for the machines of the AVX-512 line scan with
   // everything they call in line: the count of a word's transitions that
@@ -955,42 +992,6 @@ class PackedPicture {
     }
   }
 
-  // The bytes the row lines will take, judged from up to 64 rows spread
-  // over the picture.
-  std::uint64_t RowTextEstimate(RowWindow& window) const {
-    const auto height = static_cast<std::size_t>(mask_.Height());
-    const std::size_t samples = std::min<std::size_t>(64, height);
-    if (samples == 0) return 0;
-    TextBuffer text(RoomForLine(static_cast<std::size_t>(mask_.Width())));
-    std::uint64_t bytes = 0;
-    for (std::size_t i = 0; i < samples; ++i) {
-      text.Clear();
-      ScanRows(i * height / samples, i * height / samples + 1, text, window);
-      bytes += text.Size();
-    }
-    return bytes * height / samples;
-  }
-
-  // Writes the row lines of rows [first, last).
-  void ScanRows(std::size_t first, std::size_t last, TextBuffer& text, RowWindow& window) const {
-    const auto width = static_cast<std::size_t>(mask_.Width());
-    for (std::size_t at = first; at < last; at += kRowsARead) {
-      const std::size_t rows = std::min(kRowsARead, last - at);
-      const RowSpan span = Load(window, at, rows);
-      for (std::size_t r = 0; r < rows; ++r) {
-        if (r + kRowsAhead < rows) words_.Prefetch(span.Row(r + kRowsAhead));
-        char* out = text.Room(RoomForLine(width));
-        // Rows read again are those of busy pictures: each word is put in
-        // order for the line scan chosen for the machine, which goes through
-        // a busy word's runs fastest.
-        const std::uint8_t* row = span.Row(r);
-        text.SetEnd(ScanLine(
-            how_, [this, row](std::size_t i) { return ReverseBitsInBytes(words_.Raw(row, i)); },
-            strips_, out));
-      }
-    }
-  }
-
   // A strip's blocks of one colour in a row are one step of its columns,
   // whatever their number: in drawings most of a column is such stretches.
   void ScanColumnsBody(std::size_t first, std::size_t last, TextBuffer& text,
@@ -1070,7 +1071,6 @@ class PackedPicture {
     }
   }
 
- private:
   // One step down a strip's columns: a mixed block's column words, or a
   // stretch of blocks of one colour and its black pixels (0: white).
   struct Stretch {
