@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 source tools/setup.sh
 nuvrel_setup
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset release >/dev/null
 cmake --build build -j"$(nproc)"
 if [ -x build/nuvrel ]; then
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -10,11 +10,11 @@ nuvrel_setup
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$jobs"
+cmake --preset release
+cmake --build --preset release -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 
 # The unit tests again under the address and undefined-behaviour sanitizers.
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVREL_SANITIZE=ON -DNUVREL_GUI=OFF
-cmake --build build-sanitize -j"$jobs"
+cmake --preset sanitize
+cmake --build --preset sanitize -j"$jobs"
 (cd build-sanitize && ctest --output-on-failure -j"$jobs")

@@ -11,8 +11,7 @@ seconds=${1:?usage: fuzz/run.sh SECONDS}
 source tools/setup.sh
 nuvrel_setup
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DNUVREL_FUZZ=ON -DNUVREL_SANITIZE=ON -DNUVREL_TESTS=OFF -DNUVREL_GUI=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target bmpreader_fuzz clues_fuzz fuzz_seeds
 
 mkdir -p fuzz/out/crashes fuzz/out/seeds
