@@ -65,7 +65,8 @@ class Toolkit {
  public:
   virtual ~Toolkit() = default;
 
-  // The program's file, its full path as the toolkit reports it.
+  // The program's file, its full path as the toolkit reports it, with '/'
+  // between folders (ApplicationTitle takes the name after the last one).
   virtual std::u16string ExecutablePath() const = 0;
   // The text in lower case, by the Unicode case rules.
   virtual std::u16string LowerCase(std::u16string_view text) const = 0;
