@@ -2,7 +2,7 @@
 // window and run until the window is closed.
 #include <exception>
 
-#include "platform/application.h"
+#include "form/application.h"
 #include "ui/main.h"
 
 int main(int argc, char* argv[]) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -23,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/application.h"
+#include "form/application.h"
 #include "ui/main.h"
 
 namespace {
@@ -118,7 +119,7 @@ int main(int argc, char* argv[]) {
 
   application.CreateForm(nuvrel::Form1);
   nuvrel::TForm1& form = *nuvrel::Form1;
-  form.show();
+  form.Show();
 
   // Closes every error box with OK as soon as it is up.
   long boxes = 0;
@@ -136,9 +137,9 @@ int main(int argc, char* argv[]) {
   const long step = presses / 10;
   for (long i = 1; i <= presses; ++i) {
     const Case& c = cases[static_cast<std::size_t>(i) % cases.size()];
-    form.Edit1->setText(c.input);
-    form.Edit2->setText(c.output);
-    form.Button1->click();
+    form.Edit1->SetText(QString::fromUtf8(c.input).toStdU16String());
+    form.Edit2->SetText(QString::fromUtf8(c.output).toStdU16String());
+    form.Button1->Click();
     QApplication::processEvents();
     if (i % step == 0) {
       const long kib = ResidentKib(), fds = OpenDescriptors();

@@ -4,7 +4,7 @@
 
 #include "clues/startcommand.h"
 #include "platform/exceptions.h"
-#include "platform/stdio.h"
+#include "platform/stdstreams.h"
 
 namespace nuvrel {
 

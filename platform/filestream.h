@@ -55,7 +55,10 @@ class TFileStream {
   void WriteBuffers(std::span<const std::span<const char>> parts);
 
  private:
-  int handle_;
+  // The system's handle for the open file, defined by the system's own file
+  // (filestream_posix.cpp), so that this header names no system type.
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
 };
 
 // True when both names lead to one existing file, through links or not.

@@ -231,22 +231,34 @@ int OpenChecked(const std::string& file_name, FileMode mode) {
 
 }  // namespace
 
+// The stream's descriptor, open for as long as the stream lives.
+struct TFileStream::Handle {
+  explicit Handle(int descriptor) : fd(descriptor) {}
+  ~Handle() { ::close(fd); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  const int fd;
+};
+
 TFileStream::TFileStream(const std::string& file_name, FileMode mode) {
   const int result = OpenChecked(file_name, mode);
   if (result < 0) {
     if (mode == FileMode::kOpenRead) throw EFOpenError(CannotMessage("open", file_name, -result));
     throw EFCreateError(CannotMessage("create", file_name, -result));
   }
-  handle_ = result;
+  try {
+    handle_ = std::make_unique<Handle>(result);
+  } catch (...) {
+    ::close(result);
+    throw;
+  }
 }
 
-TFileStream::~TFileStream() {
-  ::close(handle_);
-}
+TFileStream::~TFileStream() = default;
 
 std::unique_ptr<FileBytes> TFileStream::ReadAll() {
   struct stat info;
-  if (::fstat(handle_, &info) != 0) throw EReadError(kStreamReadError);
+  if (::fstat(handle_->fd, &info) != 0) throw EReadError(kStreamReadError);
   // A regular file tells its size; anything else (a pipe, a device) is read
   // until it ends, growing the buffer as it comes.
   if (S_ISREG(info.st_mode)) {
@@ -260,12 +272,12 @@ std::unique_ptr<FileBytes> TFileStream::ReadAll() {
     // ones for every pass over them.
     if (size >= kReadFrom) {
       auto bytes = std::make_unique<PagedBytes>(static_cast<std::size_t>(size));
-      bytes->ReadFrom(handle_);
+      bytes->ReadFrom(handle_->fd);
       return bytes;
     }
     if (size != 0) {
       void* data = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
-                          MAP_PRIVATE | MAP_POPULATE, handle_, 0);
+                          MAP_PRIVATE | MAP_POPULATE, handle_->fd, 0);
       if (data != MAP_FAILED) {
         if (BusErrorGuard::Watch(data, static_cast<std::size_t>(size))) {
           auto* mapped = new (std::nothrow) MappedBytes(data, static_cast<std::size_t>(size));
@@ -284,7 +296,7 @@ std::unique_ptr<FileBytes> TFileStream::ReadAll() {
     auto bytes = std::make_unique<HeapBytes>(static_cast<std::size_t>(size));
     std::size_t done = 0;
     while (done < size) {
-      const ssize_t got = ::read(handle_, bytes->Data() + done, size - done);
+      const ssize_t got = ::read(handle_->fd, bytes->Data() + done, size - done);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) throw EReadError(kStreamReadError);
       if (got == 0) break;  // the file shrank while we read it
@@ -296,7 +308,7 @@ std::unique_ptr<FileBytes> TFileStream::ReadAll() {
   std::vector<std::uint8_t> data;
   std::uint8_t chunk[65536];
   for (;;) {
-    const ssize_t got = ::read(handle_, chunk, sizeof chunk);
+    const ssize_t got = ::read(handle_->fd, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw EReadError(kStreamReadError);
     if (got == 0) break;
@@ -313,13 +325,13 @@ std::unique_ptr<FileBytes> TFileStream::ReadAll() {
 
 std::optional<std::uint64_t> TFileStream::RegularFileSize() const {
   struct stat info;
-  if (::fstat(handle_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (::fstat(handle_->fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return static_cast<std::uint64_t>(info.st_size);
 }
 
 std::size_t TFileStream::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
   std::size_t done = 0;
-  if (!ReadFully(handle_, into.data(), into.size(), offset, done)) {
+  if (!ReadFully(handle_->fd, into.data(), into.size(), offset, done)) {
     throw EReadError(kStreamReadError);
   }
   return done;
@@ -328,7 +340,7 @@ std::size_t TFileStream::ReadAt(std::uint64_t offset, std::span<std::uint8_t> in
 void TFileStream::WriteBuffer(std::span<const char> data) {
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t put = ::write(handle_, data.data() + done, data.size() - done);
+    const ssize_t put = ::write(handle_->fd, data.data() + done, data.size() - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) throw EWriteError(kStreamWriteError);
     done += static_cast<std::size_t>(put);
@@ -347,7 +359,7 @@ void TFileStream::WriteBuffers(std::span<const std::span<const char>> parts) {
   std::size_t first = 0;
   while (first < vectors.size()) {
     const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
-    const ssize_t put = ::writev(handle_, vectors.data() + first, count);
+    const ssize_t put = ::writev(handle_->fd, vectors.data() + first, count);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) throw EWriteError(kStreamWriteError);
     auto done = static_cast<std::size_t>(put);

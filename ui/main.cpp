@@ -1,3 +1,5 @@
+// The main window's class: its members, published to its description, and
+// the start button's handler.
 #include "ui/main.h"
 
 #include "clues/startcommand.h"
@@ -6,7 +8,7 @@ namespace nuvrel {
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(QWidget* owner) : TForm(owner) {
+TForm1::TForm1(TObject* owner) : TForm(owner) {
   Publish("Edit1", Edit1);
   Publish("Edit2", Edit2);
   Publish("Button1", Button1);
@@ -17,10 +19,9 @@ TForm1::TForm1(QWidget* owner) : TForm(owner) {
 
 void TForm1::Button1Click(TObject* /*sender*/) {
   // File names on Linux are bytes, while the boxes hold Unicode text: each
-  // name goes to the system in the local 8-bit encoding, the same bytes Qt's
-  // own file classes would use for it.
-  RunStartCommand(Edit1->text().toLocal8Bit().toStdString(),
-                  Edit2->text().toLocal8Bit().toStdString(), *Memo1);
+  // name goes to the system in the local 8-bit encoding, the same bytes the
+  // toolkit's own file classes would use for it.
+  RunStartCommand(Edit1->LocalText(), Edit2->LocalText(), *Memo1);
 }
 
 }  // namespace nuvrel

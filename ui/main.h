@@ -2,14 +2,14 @@
 // the start button. Its layout, captions and default names are in main.form.
 #pragma once
 
-#include "platform/form.h"
+#include "form/form.h"
 #include "platform/memo.h"
 
 namespace nuvrel {
 
 class TForm1 : public TForm {
  public:
-  explicit TForm1(QWidget* owner);
+  explicit TForm1(TObject* owner);
 
   TEdit* Edit1 = nullptr;
   TEdit* Edit2 = nullptr;

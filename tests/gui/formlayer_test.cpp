@@ -1,5 +1,5 @@
-// The form layer: building a window from a description, the application
-// title, and the error report with its full-stop rule.
+// The form layer on Qt: building a window from a description, the
+// application title, and the error report with its full-stop rule.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTest>
@@ -7,9 +7,10 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/application.h"
+#include "form/application.h"
+#include "form/form.h"
+#include "form/qt/widgets_qt.h"
 #include "platform/exceptions.h"
-#include "platform/form.h"
 #include "tests/gui/boxwatcher.h"
 
 namespace nuvrel {
@@ -40,6 +41,17 @@ class TTestForm : public TForm {
   TObject* last_sender = nullptr;
   std::function<void()> on_click;
 };
+
+QString Title() {
+  return QString::fromStdU16String(Application->Title());
+}
+
+// ApplicationTitle with Qt's lower case, as the application object uses it.
+QString TitleFor(const QString& path) {
+  const Toolkit& toolkit = Application->GetToolkit();
+  return QString::fromStdU16String(ApplicationTitle(
+      path.toStdU16String(), [&](std::u16string_view text) { return toolkit.LowerCase(text); }));
+}
 
 const char kGoodForm[] =
     "object Form1: TTestForm\n"     // 1
@@ -102,12 +114,12 @@ class FormLayerTest : public QObject {
   void applicationTitle() {
     QFETCH(QString, path);
     QFETCH(QString, title);
-    QCOMPARE(ApplicationTitle(path), title);
+    QCOMPARE(TitleFor(path), title);
   }
 
   void titleIsTheWindowClassAndNoDisplayName() {
-    QCOMPARE(Application->Title(), ApplicationTitle(QCoreApplication::applicationFilePath()));
-    QCOMPARE(QCoreApplication::applicationName(), Application->Title());
+    QCOMPARE(Title(), TitleFor(QCoreApplication::applicationFilePath()));
+    QCOMPARE(QCoreApplication::applicationName(), Title());
     QVERIFY(!QApplication::windowIcon().isNull());
   }
 
@@ -138,7 +150,7 @@ class FormLayerTest : public QObject {
     QCOMPARE(watcher.Boxes().size(), 1u);
     const test::SeenBox& box = watcher.Boxes().front();
     QCOMPARE(box.text, shown);
-    QCOMPARE(box.title, Application->Title());
+    QCOMPARE(box.title, Title());
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.modality, Qt::ApplicationModal);
@@ -164,7 +176,7 @@ class FormLayerTest : public QObject {
     QTRY_COMPARE(watcher.Boxes().size(), 2u);
     for (const test::SeenBox& box : watcher.Boxes()) {
       QCOMPARE(box.text, QString("Thrown from an event."));
-      QCOMPARE(box.title, Application->Title());
+      QCOMPARE(box.title, Title());
     }
   }
 
@@ -180,28 +192,33 @@ class FormLayerTest : public QObject {
   void descriptionFillsMembersAndBindsHandlers() {
     TTestForm form;
     form.Read(kGoodForm);
-    QCOMPARE(form.objectName(), QString("Form1"));
-    QCOMPARE(form.windowTitle(), QString("It's a test"));
-    QCOMPARE(form.size(), QSize(100, 50));
+    QWidget* window = QtWidget(form);
+    QCOMPARE(form.Name(), std::string("Form1"));
+    QCOMPARE(window->objectName(), QString("Form1"));
+    QCOMPARE(window->windowTitle(), QString("It's a test"));
+    QCOMPARE(window->size(), QSize(100, 50));
     QVERIFY(form.Edit1 != nullptr && form.Button1 != nullptr && form.Memo1 != nullptr);
-    QCOMPARE(form.Edit1->parentWidget(), &form);
-    QCOMPARE(form.Edit1->geometry(), QRect(4, 6, 40, 20));
-    QCOMPARE(form.Edit1->text(), QString("a b"));
-    QCOMPARE(form.Button1->text(), QString("Go"));
+    QLineEdit* edit = QtWidget(*form.Edit1);
+    QPushButton* button = QtWidget(*form.Button1);
+    QCOMPARE(edit->parentWidget(), window);
+    QCOMPARE(edit->geometry(), QRect(4, 6, 40, 20));
+    QCOMPARE(edit->text(), QString("a b"));
+    QCOMPARE(form.Edit1->Text(), std::u16string(u"a b"));
+    QCOMPARE(button->text(), QString("Go"));
     QCOMPARE(form.Memo1->Text(), std::string("one\r\ntwo"));
 
-    form.Button1->click();
+    button->click();
     QCOMPARE(form.clicks, 1);
     QCOMPARE(form.last_sender, static_cast<TObject*>(form.Button1));
 
     // A failing handler is reported, and the button works again after OK.
     form.on_click = [] { throw EWriteError(kStreamWriteError); };
     test::BoxWatcher watcher;
-    form.Button1->click();
+    button->click();
     QCOMPARE(watcher.Boxes().size(), 1u);
     QCOMPARE(watcher.Boxes()[0].text, QString("Stream write error."));
     form.on_click = nullptr;
-    form.Button1->click();
+    form.Button1->Click();
     QCOMPARE(form.clicks, 3);
   }
 
@@ -210,8 +227,8 @@ class FormLayerTest : public QObject {
     QByteArray text = kGoodForm;
     text.replace("  Caption = 'It", "  PixelsPerInch = 192\n  Caption = 'It");
     form.Read(text);
-    QCOMPARE(form.size(), QSize(50, 25));
-    QCOMPARE(form.Edit1->geometry(), QRect(2, 3, 20, 10));
+    QCOMPARE(QtWidget(form)->size(), QSize(50, 25));
+    QCOMPARE(QtWidget(*form.Edit1)->geometry(), QRect(2, 3, 20, 10));
   }
 
   void descriptionFailures_data() {

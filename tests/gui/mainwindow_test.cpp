@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/application.h"
+#include "form/application.h"
+#include "form/qt/widgets_qt.h"
 #include "tests/gui/boxwatcher.h"
 #include "ui/main.h"
 
@@ -64,6 +65,14 @@ void WriteFile(const QString& name, const QByteArray& bytes) {
   QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// The Qt widgets behind the window's controls.
+QLineEdit* Widget(TEdit* edit) {
+  return QtWidget(*edit);
+}
+QPushButton* Widget(TButton* button) {
+  return QtWidget(*button);
+}
+
 QByteArray ReadFile(const QString& name) {
   QFile file(name);
   if (!file.open(QIODevice::ReadOnly)) return "<missing>";
@@ -84,8 +93,8 @@ class MainWindowTest : public QObject {
     QVERIFY(folder_->isValid());
     QVERIFY(QDir::setCurrent(folder_->path()));
     form_ = std::make_unique<TForm1>(nullptr);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    form_->Show();
+    QVERIFY(QTest::qWaitForWindowActive(Window()));
   }
   void cleanup() {
     form_.reset();
@@ -94,34 +103,35 @@ class MainWindowTest : public QObject {
   }
 
   void windowLooksAsDescribed() {
-    QCOMPARE(form_->windowTitle(), QString("Nuvrel Beta 0.2"));
-    QCOMPARE(form_->size(), QSize(237, 78));
-    QCOMPARE(form_->minimumSize(), QSize(237, 78));
-    QCOMPARE(form_->maximumSize(), QSize(237, 78));
-    QVERIFY(!form_->windowIcon().isNull());
-    QVERIFY(form_->autoFillBackground());
-    QCOMPARE(form_->palette().color(QPalette::Window), form_->palette().color(QPalette::Button));
+    QCOMPARE(Window()->windowTitle(), QString("Nuvrel Beta 0.2"));
+    QCOMPARE(Window()->size(), QSize(237, 78));
+    QCOMPARE(Window()->minimumSize(), QSize(237, 78));
+    QCOMPARE(Window()->maximumSize(), QSize(237, 78));
+    QVERIFY(!Window()->windowIcon().isNull());
+    QVERIFY(Window()->autoFillBackground());
+    QCOMPARE(Window()->palette().color(QPalette::Window),
+             Window()->palette().color(QPalette::Button));
 
-    QCOMPARE(form_->font().families().value(0), QString("MS Sans Serif"));
-    QCOMPARE(form_->font().pixelSize(), 11);
-    QVERIFY(!form_->font().bold());
-    QCOMPARE(form_->Edit1->font().pixelSize(), 11);
-    QCOMPARE(form_->Button1->font().families().value(0), QString("Comic Sans MS"));
-    QCOMPARE(form_->Button1->font().pixelSize(), 15);
-    QVERIFY(form_->Button1->font().bold());
+    QCOMPARE(Window()->font().families().value(0), QString("MS Sans Serif"));
+    QCOMPARE(Window()->font().pixelSize(), 11);
+    QVERIFY(!Window()->font().bold());
+    QCOMPARE(Widget(form_->Edit1)->font().pixelSize(), 11);
+    QCOMPARE(Widget(form_->Button1)->font().families().value(0), QString("Comic Sans MS"));
+    QCOMPARE(Widget(form_->Button1)->font().pixelSize(), 15);
+    QVERIFY(Widget(form_->Button1)->font().bold());
 
-    QCOMPARE(form_->Edit1->text(), QString("bitmap.bmp"));
-    QCOMPARE(form_->Edit2->text(), QString("noname.txt"));
-    QCOMPARE(form_->Button1->text(), u"СТАРТ"_qs);
+    QCOMPARE(Widget(form_->Edit1)->text(), QString("bitmap.bmp"));
+    QCOMPARE(Widget(form_->Edit2)->text(), QString("noname.txt"));
+    QCOMPARE(Widget(form_->Button1)->text(), u"СТАРТ"_qs);
     QCOMPARE(form_->Memo1->Text(), std::string("Memo1"));
-    QVERIFY(!form_->Button1->isDefault());
-    QVERIFY(!form_->Button1->autoDefault());
+    QVERIFY(!Widget(form_->Button1)->isDefault());
+    QVERIFY(!Widget(form_->Button1)->autoDefault());
   }
 
   // A fixed frame with a close button only, yet an ordinary window (not a
   // tool window), so that it keeps its taskbar entry.
   void windowFlags() {
-    const Qt::WindowFlags flags = form_->windowFlags();
+    const Qt::WindowFlags flags = Window()->windowFlags();
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(flags.testFlag(Qt::WindowTitleHint));
@@ -139,7 +149,7 @@ class MainWindowTest : public QObject {
   void controlPlaces() {
     QFETCH(QString, name);
     QFETCH(QRect, rect);
-    auto* control = form_->findChild<QWidget*>(name);
+    auto* control = Window()->findChild<QWidget*>(name);
     QVERIFY(control != nullptr);
     QCOMPARE(control->geometry(), rect);
     QVERIFY(control->isVisible());
@@ -147,14 +157,14 @@ class MainWindowTest : public QObject {
 
   void centredOnThePrimaryScreen() {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect frame = form_->frameGeometry();
+    const QRect frame = Window()->frameGeometry();
     QVERIFY2(qAbs(frame.center().x() - screen.center().x()) <= 1, "not centred across");
     QVERIFY2(qAbs(frame.center().y() - screen.center().y()) <= 1, "not centred down");
   }
 
   void startsInTheFirstBoxWithItsTextSelected() {
-    QCOMPARE(QApplication::focusWidget(), form_->Edit1);
-    QCOMPARE(form_->Edit1->selectedText(), QString("bitmap.bmp"));
+    QCOMPARE(QApplication::focusWidget(), Widget(form_->Edit1));
+    QCOMPARE(Widget(form_->Edit1)->selectedText(), QString("bitmap.bmp"));
   }
 
   void tabGoesRoundTheControls() {
@@ -163,8 +173,9 @@ class MainWindowTest : public QObject {
       QWidget* expected;
     };
     const std::vector<Step> steps = {
-        {false, form_->Edit2},  {false, form_->Button1}, {false, form_->Edit1},
-        {true, form_->Button1}, {true, form_->Edit2},    {true, form_->Edit1},
+        {false, Widget(form_->Edit2)}, {false, Widget(form_->Button1)},
+        {false, Widget(form_->Edit1)}, {true, Widget(form_->Button1)},
+        {true, Widget(form_->Edit2)},  {true, Widget(form_->Edit1)},
     };
     for (const Step& step : steps) {
       QTest::keyClick(QApplication::focusWidget(), step.back ? Qt::Key_Backtab : Qt::Key_Tab,
@@ -177,9 +188,9 @@ class MainWindowTest : public QObject {
   }
 
   void clickIntoABoxDoesNotSelectIt() {
-    QTest::mouseClick(form_->Edit2, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    QCOMPARE(QApplication::focusWidget(), form_->Edit2);
-    QVERIFY(!form_->Edit2->hasSelectedText());
+    QTest::mouseClick(Widget(form_->Edit2), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(QApplication::focusWidget(), Widget(form_->Edit2));
+    QVERIFY(!Widget(form_->Edit2)->hasSelectedText());
   }
 
   // Which keys start the command, with a good picture in place: the clue
@@ -202,19 +213,19 @@ class MainWindowTest : public QObject {
     QFETCH(int, key);
     QFETCH(bool, starts);
     WriteFile("bitmap.bmp", Bmp24({"X."}));
-    auto* widget = form_->findChild<QWidget*>(control);
+    auto* widget = Window()->findChild<QWidget*>(control);
     widget->setFocus(Qt::OtherFocusReason);
     QCOMPARE(QApplication::focusWidget(), widget);
     test::BoxWatcher watcher;
     QTest::keyClick(widget, static_cast<Qt::Key>(key));
     QCOMPARE(QFile::exists("noname.txt"), starts);
     QCOMPARE(watcher.Boxes().size(), 0u);
-    QVERIFY(form_->isVisible());
+    QVERIFY(Window()->isVisible());
   }
 
   void mouseClickStartsTheCommand() {
     WriteFile("bitmap.bmp", QByteArray());
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(Widget(form_->Button1), Qt::LeftButton);
     QCOMPARE(ReadFile("noname.txt"), QByteArray("0 0\r\n"));
   }
 
@@ -231,7 +242,7 @@ class MainWindowTest : public QObject {
     WriteFile("bitmap.bmp", picture);
     WriteFile("noname.txt", QByteArray(100, 'o'));  // longer than the new text
     test::BoxWatcher watcher;
-    form_->Button1->click();
+    Widget(form_->Button1)->click();
     QCOMPARE(watcher.Boxes().size(), 0u);
     QCOMPARE(ReadFile(QDir(folder_->path()).filePath("noname.txt")), clues);
     QCOMPARE(QByteArray::fromStdString(form_->Memo1->Text()), clues);
@@ -247,27 +258,27 @@ class MainWindowTest : public QObject {
         click_blocked = watcher.Boxes().size() == 1;
       }
     });
-    form_->Edit2->setText("clues.txt");
+    Widget(form_->Edit2)->setText("clues.txt");
     ClickButtonAsTheUser();
 
     QCOMPARE(watcher.Boxes().size(), 1u);
     const test::SeenBox& box = watcher.Boxes().front();
     QCOMPARE(box.text, "Cannot open file \"" + QDir::currentPath() +
                            "/bitmap.bmp\". No such file or directory.");
-    QCOMPARE(box.title, Application->Title());
+    QCOMPARE(box.title, QString::fromStdU16String(Application->Title()));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.modality, Qt::ApplicationModal);
     QVERIFY2(click_blocked, "the window took a click while the error box was up");
 
-    QVERIFY(form_->isVisible());
-    QCOMPARE(form_->Edit1->text(), QString("bitmap.bmp"));
-    QCOMPARE(form_->Edit2->text(), QString("clues.txt"));
+    QVERIFY(Window()->isVisible());
+    QCOMPARE(Widget(form_->Edit1)->text(), QString("bitmap.bmp"));
+    QCOMPARE(Widget(form_->Edit2)->text(), QString("clues.txt"));
     QVERIFY(!QFile::exists("clues.txt"));
     QCOMPARE(form_->Memo1->Text(), std::string("Memo1"));
 
     WriteFile("picture.bmp", QByteArray());
-    form_->Edit1->setText("picture.bmp");
+    Widget(form_->Edit1)->setText("picture.bmp");
     ClickButtonAsTheUser();
     QCOMPARE(watcher.Boxes().size(), 1u);
     QCOMPARE(ReadFile("clues.txt"), QByteArray("0 0\r\n"));
@@ -276,10 +287,10 @@ class MainWindowTest : public QObject {
   // The names go to the system as the bytes of their local 8-bit form.
   void nonAsciiNames() {
     WriteFile(u"картинка.bmp"_qs, QByteArray());
-    form_->Edit1->setText(u"картинка.bmp"_qs);
-    form_->Edit2->setText(u"ключи.txt"_qs);
+    Widget(form_->Edit1)->setText(u"картинка.bmp"_qs);
+    Widget(form_->Edit2)->setText(u"ключи.txt"_qs);
     test::BoxWatcher watcher;
-    form_->Button1->click();
+    Widget(form_->Button1)->click();
     QCOMPARE(watcher.Boxes().size(), 0u);
     QCOMPARE(ReadFile(u"ключи.txt"_qs), QByteArray("0 0\r\n"));
   }
@@ -292,7 +303,7 @@ class MainWindowTest : public QObject {
     Application->CreateForm(Form1);
     QVERIFY(Form1 != nullptr);
     QCOMPARE(Application->MainForm(), static_cast<TForm*>(Form1));
-    QPointer<TForm1> window = Form1;
+    QPointer<QWidget> window = QtWidget(*Form1);
     bool was_visible = false;
     QTimer::singleShot(50, [&] {
       was_visible = window && window->isVisible();
@@ -306,11 +317,14 @@ class MainWindowTest : public QObject {
   }
 
  private:
+  QWidget* Window() const { return QtWidget(*form_); }
+
   // A click through the window system, as a user's: it passes Qt's check for
   // a window blocked by a modal box, which a click sent to the widget skips.
   void ClickButtonAsTheUser() {
-    const QPoint centre = form_->Button1->mapTo(form_.get(), form_->Button1->rect().center());
-    QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
+    const QPoint centre =
+        Widget(form_->Button1)->mapTo(Window(), Widget(form_->Button1)->rect().center());
+    QTest::mouseClick(Window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
   }
 
   QString previous_dir_;

@@ -1,4 +1,6 @@
-#include "platform/formreader.h"
+// The form description reader: a small recursive-descent parser over the
+// text, on its own so that it knows nothing of form classes or toolkits.
+#include "form/formreader.h"
 
 #include <cctype>
 

@@ -1,4 +1,6 @@
-// The process's standard streams, for the command-line front end.
+// The process's standard streams, for the command-line front end. Named
+// stdstreams.h so that no include of it can be taken for the C library's
+// <stdio.h>.
 #pragma once
 
 #include <span>

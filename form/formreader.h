@@ -1,6 +1,7 @@
 // The text of a form description, read into a tree of objects and their
-// stored properties. Building the window from the tree is the form's work
-// (platform/form.h); this file only reads the text.
+// stored properties. Checking the tree against a form class is
+// form/formdesign.h's work and building the window the form's
+// (form/form.h); this file only reads the text.
 //
 // The text, in UTF-8:
 //

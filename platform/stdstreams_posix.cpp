@@ -1,9 +1,12 @@
+// The standard streams on POSIX: write(2) on descriptors 1 and 2, a file of
+// its own so that another system adds its own beside it.
+#include "platform/stdstreams.h"
+
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/exceptions.h"
-#include "platform/stdio.h"
 
 namespace nuvrel {
 
