@@ -1,6 +1,6 @@
 #include "ui/main.h"
 
-#include "clues/startcommand.h"
+#include "clues/press.h"
 
 namespace nuvrel {
 
@@ -19,8 +19,9 @@ void TForm1::Button1Click(TObject* /*sender*/) {
   // File names on Linux are bytes, while the boxes hold Unicode text: each
   // name goes to the system in the local 8-bit encoding, the same bytes Qt's
   // own file classes would use for it.
-  RunStartCommand(Edit1->text().toLocal8Bit().toStdString(),
-                  Edit2->text().toLocal8Bit().toStdString(), *Memo1);
+  MemoSink memo(*Memo1);
+  RunPress(Edit1->text().toLocal8Bit().toStdString(), Edit2->text().toLocal8Bit().toStdString(),
+           memo);
 }
 
 }  // namespace nuvrel
