@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clues/cluetext.h"
+#include "clues/kernel.h"
 #include "cpu/isa.h"
 #include "platform/exceptions.h"
 #include "tests/support/cluecheck.h"
@@ -213,6 +214,25 @@ TEST_P(ClueTextKernel, EveryRunAndGapLengthMatchesTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ClueTextKernel, testing::ValuesIn(cpu::kAllIsas),
                          [](const auto& info) { return std::string(cpu::IsaName(info.param)); });
+
+// The kernel table: the portable kernel first, and every set runs the best
+// kernel the build holds at or below it (sse2 and avx2, without kernels of
+// their own, the portable one), never one above it.
+TEST(ClueTextKernelTable, EachSetRunsTheBestKernelAtOrBelowIt) {
+  ASSERT_FALSE(BuiltKernels().empty());
+  EXPECT_EQ(BuiltKernels().front()->isa, cpu::Isa::kPortable);
+  for (const cpu::Isa isa : cpu::kAllIsas) {
+    SCOPED_TRACE(std::string(cpu::IsaName(isa)));
+    const Kernel& chosen = KernelFor(isa);
+    EXPECT_LE(chosen.isa, isa);
+    for (const Kernel* kernel : BuiltKernels()) {
+      EXPECT_TRUE(cpu::Built(kernel->isa));
+      if (kernel->isa <= isa) {
+        EXPECT_LE(kernel->isa, chosen.isa);
+      }
+    }
+  }
+}
 
 // Runs longer than the table of short numbers, up to six digits, down a
 // column and along a row.
