@@ -7,6 +7,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "tests/support/reference.h"
+
 namespace nuvrel::bench {
 
 namespace {
@@ -38,56 +40,6 @@ void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i)
     out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-
-// The clue text by the plain scan, fed one row at a time from the top: each
-// column keeps its current run and its finished runs; each row is written as
-// it comes.
-class ReferenceScan {
- public:
-  ReferenceScan(std::int32_t width, std::int32_t height)
-      : width_(width), height_(height), run_(width, 0), column_runs_(width) {}
-
-  void AddRow(const std::uint8_t* black) {
-    std::uint32_t run = 0;
-    for (std::int32_t x = 0; x < width_; ++x) {
-      if (black[x]) {
-        ++run;
-        ++run_[x];
-      } else {
-        if (run > 0) PutRun(rows_, run);
-        run = 0;
-        if (run_[x] > 0) column_runs_[x].push_back(run_[x]);
-        run_[x] = 0;
-      }
-    }
-    if (run > 0) PutRun(rows_, run);
-    rows_ += "\r\n";
-  }
-
-  std::string Text() {
-    std::string text = std::to_string(width_) + " " + std::to_string(height_) + "\r\n";
-    for (std::int32_t x = 0; x < width_; ++x) {
-      if (run_[x] > 0) column_runs_[x].push_back(run_[x]);
-      for (std::uint32_t run : column_runs_[x])
-        PutRun(text, run);
-      text += "\r\n";
-      std::vector<std::uint32_t>().swap(column_runs_[x]);
-    }
-    return text + rows_;
-  }
-
- private:
-  static void PutRun(std::string& text, std::uint32_t run) {
-    text += std::to_string(run);
-    text += ' ';
-  }
-
-  std::int32_t width_;
-  std::int32_t height_;
-  std::vector<std::uint32_t> run_;
-  std::vector<std::vector<std::uint32_t>> column_runs_;
-  std::string rows_;
-};
 
 struct Palette {
   std::vector<std::uint32_t> colours;  // 0x00RRGGBB
@@ -162,7 +114,7 @@ void MakeUncompressed(const std::string& base, std::int32_t width, std::int32_t 
   std::vector<std::uint8_t> file = Headers(width, height, top_down, bits, 0, palette,
                                            stride * static_cast<std::uint64_t>(height));
   const std::size_t offset = file.size() - stride * static_cast<std::uint64_t>(height);
-  ReferenceScan reference(width, height);
+  test::ReferenceScan reference(width, height);
   std::vector<std::uint8_t> black(static_cast<std::size_t>(width));
   for (std::int32_t y = 0; y < height; ++y) {
     const std::int32_t stored_row = top_down ? y : height - 1 - y;
@@ -349,7 +301,7 @@ void MakeMono1(const std::string& base, std::int32_t size) {
 // single pixels.
 void MakeRle8(const std::string& base, std::int32_t size) {
   const Palette palette = MixedPalette();
-  ReferenceScan reference(size, size);
+  test::ReferenceScan reference(size, size);
   std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(size));
   std::vector<std::uint8_t> black(static_cast<std::size_t>(size));
   std::vector<std::uint8_t> index(static_cast<std::size_t>(size));

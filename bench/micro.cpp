@@ -94,7 +94,7 @@ void RegisterCase(const std::string& name, const std::string& file) {
     RegisterText(
         "BuildClueTextPieces" + suffix, file, threads,
         [](const TBitmap& bitmap, const ClueTextOptions& options, benchmark::State& state) {
-          std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap, options);
+          std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap.Mask(), options);
           std::size_t size = 0;
           for (const TextBuffer& piece : pieces)
             size += piece.Size();
@@ -107,7 +107,7 @@ void RegisterCase(const std::string& name, const std::string& file) {
     // that are used over and over.
     RegisterText("ClueTextStream" + suffix, file, threads,
                  [](const TBitmap& bitmap, const ClueTextOptions& options, benchmark::State&) {
-                   ClueTextStream stream(bitmap, options);
+                   ClueTextStream stream(bitmap.Mask(), options);
                    std::size_t size = 0;
                    stream.WriteTo([&size](std::string_view part) { size += part.size(); });
                    return size;

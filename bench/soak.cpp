@@ -1,5 +1,5 @@
 // nuvrel-bench-soak FOLDER [ROUNDS]: many presses of the start button in a
-// row, as the window makes them (RunStartCommand with one memo that lives
+// row, as the window makes them (RunPress to one memo that lives
 // through them all), over good pictures from FOLDER and over failures: a
 // missing file, a folder, a cut-off picture, a file that is no picture, an
 // output that cannot be created. Prints the resident memory after every
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "clues/startcommand.h"
+#include "clues/press.h"
 #include "platform/exceptions.h"
 #include "platform/memo.h"
 
@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
   for (int round = 1; round <= rounds; ++round) {
     for (const Press& press : presses) {
       try {
-        nuvrel::RunStartCommand(press.input, press.output, memo);
+        nuvrel::MemoSink sink(memo);
+        nuvrel::RunPress(press.input, press.output, sink);
       } catch (const nuvrel::Exception&) {
         ++failures;
       }

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "clues/startcommand.h"
+#include "clues/press.h"
 #include "platform/exceptions.h"
 #include "platform/stdstreams.h"
 
@@ -63,11 +63,7 @@ int RunCluesCommand(std::span<const std::string> args) {
   const std::string& input = names[0];
   const std::string& output = names[1];
   try {
-    if (output == "-") {
-      WriteStandardOutput(LoadClueText(input));
-    } else {
-      WriteClueFile(input, output);
-    }
+    RunPress(input, output, *CommandLineSink(output));
     return kExitSuccess;
   } catch (const Exception& e) {
     std::string line = kProgram;

@@ -3,6 +3,14 @@
 // one line for each row from top to bottom listing its runs from left to
 // right. Every run length is written in decimal followed by one space; every
 // line ends with CR LF; a line without black pixels is CR LF alone.
+//
+// The generator's files: numbertext.h (the numbers), wordscan.h (a word of a
+// line), maskpasses.h, packedpasses.h and edgepasses.cpp (the passes over
+// each form a picture is kept in), kernel_*.cpp (those passes built per
+// instruction set), passes.* (the form and kernel chosen once a picture),
+// workplan.* (threads and pieces), engine.cpp (building the pieces on the
+// threads), press.* (a press of the start button, to a file, standard
+// output or the memo).
 #pragma once
 
 #include <functional>
@@ -12,7 +20,8 @@
 #include <vector>
 
 #include "platform/bitmap.h"
-#include "platform/memo.h"
+#include "platform/blackmask.h"
+#include "platform/textbuffer.h"
 
 namespace nuvrel {
 
@@ -20,21 +29,18 @@ namespace nuvrel {
 // EOutOfMemory when the text cannot be held.
 std::string BuildClueText(const TBitmap& bitmap);
 
-// How BuildClueTextPieces shares out its work.
+// How the generator shares out its work; for tests and benchmarks.
 struct ClueTextOptions {
   // Threads to build with: 0 picks by the picture's size and the machine.
   unsigned threads = 0;
   // Lines a piece of the text holds at most: 0 picks by the picture.
   std::size_t lines_per_piece = 0;
-  // Only the scan every machine runs, never one chosen for this machine's
-  // instructions: for tests that hold the two against each other.
-  bool portable = false;
 };
 
 // The same text as BuildClueText, in pieces that follow one another: the
 // header and the columns, then the rows, each cut into a few pieces so that
 // two threads can write them at once. Throws EOutOfMemory.
-std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap,
+std::vector<TextBuffer> BuildClueTextPieces(const BlackMask& mask,
                                             const ClueTextOptions& options = {});
 
 // The same text again, handed out a part at a time while it is built, from a
@@ -48,7 +54,7 @@ std::vector<TextBuffer> BuildClueTextPieces(const TBitmap& bitmap,
 class ClueTextStream {
  public:
   // Throws EOutOfMemory.
-  explicit ClueTextStream(const TBitmap& bitmap, const ClueTextOptions& options = {});
+  explicit ClueTextStream(const BlackMask& mask, const ClueTextOptions& options = {});
   ~ClueTextStream();
   ClueTextStream(const ClueTextStream&) = delete;
   ClueTextStream& operator=(const ClueTextStream&) = delete;

@@ -4,17 +4,30 @@
 // columns as along the rows; every line's runs fitting in its length; and the
 // same text whether built at once, in pieces on two threads or handed out in
 // parts as it is built, and whether a 1-bit picture's rows are decoded or
-// read where the file holds them.
+// read where the file holds them; every kernel of the generator the machine
+// runs gives the portable kernel's text, and a small picture's text is the
+// plain pixel-by-pixel reference.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "clues/cluetext.h"
+#include "cpu/isa.h"
 #include "fuzz/fuzzlimits.h"
 #include "platform/bmpreader.h"
 #include "platform/exceptions.h"
 #include "tests/support/cluecheck.h"
+#include "tests/support/kernels.h"
+#include "tests/support/reference.h"
+
+namespace {
+
+// Pictures up to this many pixels are also held against the reference,
+// whose pixel at a time would slow the fuzzer down on larger ones.
+constexpr std::uint64_t kReferencePixels = std::uint64_t{1} << 16;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   nuvrel::TBitmap bitmap;
@@ -27,11 +40,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const nuvrel::EOutOfMemory&) {
     return 0;
   }
+  // The portable kernel's text first, then every other kernel's against it.
   std::string text;
   try {
+    const nuvrel::cpu::ScopedIsa portable(nuvrel::cpu::Isa::kPortable);
     text = nuvrel::BuildClueText(bitmap);
   } catch (const nuvrel::EOutOfMemory&) {
     return 0;
+  }
+  for (const nuvrel::cpu::Isa isa : nuvrel::cpu::kAllIsas) {
+    if (isa == nuvrel::cpu::Isa::kPortable || !nuvrel::test::WhyKernelCannotRun(isa).empty())
+      continue;
+    std::string kernel_text;
+    try {
+      const nuvrel::cpu::ScopedIsa kernel(isa);
+      kernel_text = nuvrel::BuildClueText(bitmap);
+    } catch (const nuvrel::EOutOfMemory&) {
+      return 0;
+    }
+    if (kernel_text != text) {
+      std::fprintf(stderr, "clue text of a %d x %d picture differs on the %s kernel\n",
+                   bitmap.Width(), bitmap.Height(), nuvrel::cpu::IsaName(isa).data());
+      std::abort();
+    }
+  }
+  if (static_cast<std::uint64_t>(bitmap.Width()) * static_cast<std::uint64_t>(bitmap.Height()) <=
+          kReferencePixels &&
+      nuvrel::test::ReferenceClueText(bitmap.Mask()) != text) {
+    std::fprintf(stderr, "clue text of a %d x %d picture differs from the reference\n",
+                 bitmap.Width(), bitmap.Height());
+    std::abort();
   }
   const std::string fault =
       nuvrel::test::CheckClueTextShape(text, static_cast<std::uint64_t>(bitmap.Width()),
@@ -52,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string joined;
   std::string streamed;
   try {
-    auto pieces = nuvrel::BuildClueTextPieces(bitmap, options);
+    auto pieces = nuvrel::BuildClueTextPieces(bitmap.Mask(), options);
     joined = nuvrel::JoinText(pieces);
     streamed = nuvrel::test::StreamedClueText(bitmap, options);
   } catch (const nuvrel::EOutOfMemory&) {
@@ -74,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string lent_streamed;
     try {
       lent_text = nuvrel::BuildClueText(lent);
-      auto pieces = nuvrel::BuildClueTextPieces(lent, options);
+      auto pieces = nuvrel::BuildClueTextPieces(lent.Mask(), options);
       lent_joined = nuvrel::JoinText(pieces);
       lent_streamed = nuvrel::test::StreamedClueText(lent, options);
     } catch (const nuvrel::EOutOfMemory&) {

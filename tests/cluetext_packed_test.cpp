@@ -16,16 +16,19 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "clues/cluetext.h"
+#include "cpu/isa.h"
 #include "platform/bitmap.h"
 #include "platform/bmpreader.h"
 #include "platform/exceptions.h"
 #include "tests/support/bmpbuilder.h"
 #include "tests/support/cluecheck.h"
 #include "tests/support/grid.h"
+#include "tests/support/kernels.h"
 #include "tests/support/tempdir.h"
 
 namespace nuvrel {
@@ -74,10 +77,20 @@ struct Shape {
   int height;
 };
 
-class PackedPicture : public testing::TestWithParam<Shape> {};
+// Every shape runs on every kernel of the generator, each forced in turn; a
+// kernel this machine cannot run is skipped, saying why.
+class PackedPicture : public testing::TestWithParam<std::tuple<Shape, cpu::Isa>> {
+ protected:
+  void SetUp() override {
+    const std::string why = test::WhyKernelCannotRun(std::get<1>(GetParam()));
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
+};
 
 TEST_P(PackedPicture, GivesTheReferenceTextEveryWay) {
-  const auto [width, height] = GetParam();
+  const auto [shape, isa] = GetParam();
+  const auto [width, height] = shape;
+  const cpu::ScopedIsa kernel(isa);
   for (int noise : {0, 4, 50}) {
     const test::Grid grid =
         Picture(width, height, static_cast<unsigned>(width * 31 + height), noise);
@@ -99,22 +112,17 @@ TEST_P(PackedPicture, GivesTheReferenceTextEveryWay) {
       for (const auto& [threads, lines] :
            {std::pair{1u, std::size_t{0}}, std::pair{2u, std::size_t{1}},
             std::pair{2u, std::size_t{70}}}) {
-        // The line scan chosen for the machine, where busy rows and strips
-        // of mixed blocks go, and the portable one.
-        for (bool portable : {false, true}) {
-          ClueTextOptions options;
-          options.threads = threads;
-          options.lines_per_piece = lines;
-          options.portable = portable;
-          const std::string how = what + ", " + std::to_string(threads) + " threads, " +
-                                  std::to_string(lines) + " lines a piece" +
-                                  (portable ? ", portable" : "");
-          std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap, options);
-          ASSERT_EQ(JoinText(pieces), expected) << how;
-          // Handed out as it is built: a drawing's row lines are kept from
-          // the first read of the rows, noise has its rows read again.
-          ASSERT_EQ(test::StreamedClueText(bitmap, options), expected) << how << ", streamed";
-        }
+        ClueTextOptions options;
+        options.threads = threads;
+        options.lines_per_piece = lines;
+        const std::string how = what + ", " + std::to_string(threads) + " threads, " +
+                                std::to_string(lines) + " lines a piece, " +
+                                std::string(cpu::IsaName(isa));
+        std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap.Mask(), options);
+        ASSERT_EQ(JoinText(pieces), expected) << how;
+        // Handed out as it is built: a drawing's row lines are kept from
+        // the first read of the rows, noise has its rows read again.
+        ASSERT_EQ(test::StreamedClueText(bitmap, options), expected) << how << ", streamed";
       }
       // The canvas reads the borrowed rows as well.
       for (int y = 0; y < height; y += 7) {
@@ -132,12 +140,18 @@ TEST_P(PackedPicture, GivesTheReferenceTextEveryWay) {
 // 64-row band; wide and tall pictures for long stretches of one colour,
 // and rows of more than 64 words, whose words' colours take more than one
 // word of bits.
-INSTANTIATE_TEST_SUITE_P(Shapes, PackedPicture,
-                         testing::Values(Shape{1, 1}, Shape{31, 5}, Shape{32, 64}, Shape{33, 65},
-                                         Shape{63, 63}, Shape{64, 1}, Shape{65, 130},
-                                         Shape{96, 129}, Shape{97, 64}, Shape{200, 300},
-                                         Shape{513, 70}, Shape{1, 200}, Shape{2000, 300},
-                                         Shape{700, 1000}, Shape{4500, 130}));
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PackedPicture,
+    testing::Combine(testing::Values(Shape{1, 1}, Shape{31, 5}, Shape{32, 64}, Shape{33, 65},
+                                     Shape{63, 63}, Shape{64, 1}, Shape{65, 130}, Shape{96, 129},
+                                     Shape{97, 64}, Shape{200, 300}, Shape{513, 70}, Shape{1, 200},
+                                     Shape{2000, 300}, Shape{700, 1000}, Shape{4500, 130}),
+                     testing::ValuesIn(cpu::kAllIsas)),
+    [](const auto& info) {
+      const Shape& shape = std::get<0>(info.param);
+      return std::to_string(shape.width) + "x" + std::to_string(shape.height) + "_" +
+             std::string(cpu::IsaName(std::get<1>(info.param)));
+    });
 
 // Only a picture of one black colour and one other lends its rows: one of
 // a single colour, any other depth and a copy-taking read decode as before.
@@ -192,7 +206,7 @@ TEST(PackedPicture, ShortWidePictureTakesNoMoreThanItsText) {
     if (!clear) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
   }
   const long before = StatusKiB("VmRSS");
-  std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap);
+  std::vector<TextBuffer> pieces = BuildClueTextPieces(bitmap.Mask());
   const long peak = StatusKiB("VmHWM");
   ASSERT_GT(before, 0);
   std::size_t text = 0;
@@ -231,7 +245,7 @@ TEST(PackedPicture, FileCutShortAfterLoadingIsAReadError) {
   EXPECT_THROW(cut.EnsureIntact(), EReadError);
   // Handed out as it is built, the same: the text goes out, and the check
   // after it fails.
-  ClueTextStream stream(cut);
+  ClueTextStream stream(cut.Mask());
   std::size_t streamed = 0;
   stream.WriteTo([&streamed](std::string_view part) { streamed += part.size(); });
   EXPECT_GT(streamed, 0u);
@@ -282,7 +296,7 @@ TEST(PackedPicture, LargeFileRowsAreReadFromTheFile) {
     EXPECT_THROW((void)BuildClueText(bitmap), EReadError);
     EXPECT_THROW(
         {
-          ClueTextStream cut(bitmap);
+          ClueTextStream cut(bitmap.Mask());
           cut.WriteTo([](std::string_view) {});
         },
         EReadError);

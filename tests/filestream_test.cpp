@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "tests/support/tempdir.h"
@@ -72,6 +73,27 @@ TEST(FileStream, LargeFilesReadBackWhole) {
     EXPECT_TRUE(bytes->Intact());
   }
   EXPECT_EQ(std::string(small->Bytes().begin(), small->Bytes().end()), std::string(6000, 's'));
+}
+
+// A regular file's bytes are the file's, and stay so after the stream is
+// closed; an empty file gives no bytes.
+TEST(FileStream, ReadAllGivesTheWholeFileAndOutlivesTheStream) {
+  test::TempDir dir;
+  std::string content;
+  for (int i = 0; i < 70000; ++i)
+    content += static_cast<char>(i * 31 % 251);
+  test::WriteFile(dir.File("picture.bmp"), content);
+  test::WriteFile(dir.File("empty.bmp"), std::string());
+  std::unique_ptr<FileBytes> bytes;
+  {
+    TFileStream stream(dir.File("picture.bmp"), FileMode::kOpenRead);
+    bytes = stream.ReadAll();
+  }
+  ASSERT_EQ(bytes->Bytes().size(), content.size());
+  EXPECT_TRUE(std::equal(content.begin(), content.end(), bytes->Bytes().begin(),
+                         [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+  TFileStream empty(dir.File("empty.bmp"), FileMode::kOpenRead);
+  EXPECT_TRUE(empty.ReadAll()->Bytes().empty());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // the start button's handler.
 #include "ui/main.h"
 
-#include "clues/startcommand.h"
+#include "clues/press.h"
 
 namespace nuvrel {
 
@@ -21,7 +21,8 @@ void TForm1::Button1Click(TObject* /*sender*/) {
   // File names on Linux are bytes, while the boxes hold Unicode text: each
   // name goes to the system in the local 8-bit encoding, the same bytes the
   // toolkit's own file classes would use for it.
-  RunStartCommand(Edit1->LocalText(), Edit2->LocalText(), *Memo1);
+  MemoSink memo(*Memo1);
+  RunPress(Edit1->LocalText(), Edit2->LocalText(), memo);
 }
 
 }  // namespace nuvrel

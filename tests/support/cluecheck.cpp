@@ -54,7 +54,7 @@ std::string CheckClueTextShape(const std::string& text, std::uint64_t width, std
 }
 
 std::string StreamedClueText(const TBitmap& bitmap, const ClueTextOptions& options) {
-  ClueTextStream stream(bitmap, options);
+  ClueTextStream stream(bitmap.Mask(), options);
   std::string text;
   stream.WriteTo([&text](std::string_view part) { text += part; });
   return text;

@@ -15,9 +15,9 @@ BlackMask MaskFromGrid(const Grid& grid);
 // A width for grids without rows, which cannot say it themselves.
 BlackMask MaskFromGrid(const Grid& grid, int width);
 
-// The clue text of a grid by the plain definition: every pixel of every
-// column, then of every row, one at a time. The reference that the fast
-// generator is checked against.
+// The clue text of a grid, or of any picture, by the plain definition, a
+// pixel at a time (reference.cpp): the reference that the generator is
+// checked against.
 std::string ReferenceClueText(const Grid& grid, int width);
 std::string ReferenceClueText(const BlackMask& mask);
 

@@ -1,4 +1,4 @@
-#include "clues/startcommand.h"
+#include "clues/press.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,12 @@ namespace {
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
+
+// The command line's press to a clue file.
+void PressToFile(const std::string& input, const std::string& output) {
+  FileSink sink;
+  RunPress(input, output, sink);
+}
 
 // The worked example, 3 x 2, as a 24-bit bottom-up BMP written by hand:
 // top row black, white, white; bottom row black, white, black.
@@ -45,25 +51,30 @@ class StartCommand : public testing::Test {
   TempDir dir_;
   test::CurrentDir cwd_{dir_.Path()};
   TMemo memo_;
+  // The window's press, into Memo1 and from there to the clue file.
+  void PressToMemo(const std::string& input, const std::string& output) {
+    MemoSink sink(memo_);
+    RunPress(input, output, sink);
+  }
   std::string cwd() const { return std::filesystem::current_path().string(); }
 };
 
 TEST_F(StartCommand, DefaultNamesResolveInTheCurrentFolder) {
   WriteFile("bitmap.bmp", ExampleBmp());
-  RunStartCommand("bitmap.bmp", "noname.txt", memo_);
+  PressToMemo("bitmap.bmp", "noname.txt");
   EXPECT_EQ(ReadFile(dir_.File("noname.txt")), kExampleClues);
   EXPECT_EQ(memo_.Text(), kExampleClues);
 }
 
 TEST_F(StartCommand, EmptyInputGivesTheHeaderLineAlone) {
   WriteFile("empty", std::string());
-  RunStartCommand("empty", "out", memo_);
+  PressToMemo("empty", "out");
   EXPECT_EQ(ReadFile("out"), "0 0\r\n");
 }
 
 TEST_F(StartCommand, NamesAreUsedExactlyAsTyped) {
   WriteFile(" picture", ExampleBmp());
-  RunStartCommand(" picture", "clues", memo_);
+  PressToMemo(" picture", "clues");
   EXPECT_EQ(ReadFile("clues"), kExampleClues);
   EXPECT_FALSE(std::filesystem::exists("clues.txt"));
 }
@@ -71,18 +82,18 @@ TEST_F(StartCommand, NamesAreUsedExactlyAsTyped) {
 TEST_F(StartCommand, ReplacesALongerClueFileWhole) {
   WriteFile("in.bmp", ExampleBmp());
   WriteFile("out.txt", std::string(1000, 'x'));
-  RunStartCommand("in.bmp", "out.txt", memo_);
+  PressToMemo("in.bmp", "out.txt");
   EXPECT_EQ(ReadFile("out.txt"), kExampleClues);
-  RunStartCommand("in.bmp", "out.txt", memo_);
+  PressToMemo("in.bmp", "out.txt");
   EXPECT_EQ(ReadFile("out.txt"), kExampleClues);
 }
 
 TEST_F(StartCommand, SameNameInBothPlacesReplacesThePicture) {
   WriteFile("same", ExampleBmp());
-  RunStartCommand("same", "same", memo_);
+  PressToMemo("same", "same");
   EXPECT_EQ(ReadFile("same"), kExampleClues);
   WriteFile("same", ExampleBmp());
-  WriteClueFile("same", "same");
+  PressToFile("same", "same");
   EXPECT_EQ(ReadFile("same"), kExampleClues);
 }
 
@@ -96,7 +107,7 @@ TEST_F(StartCommand, WritingWhileBuildingGivesTheSameFile) {
       if ((x / 3 + y * 5 + x * y) % 7 < 3) grid[y][x] = '#';
   WriteFile("in.bmp", test::BuildBmp(grid, test::BmpLayout{}));
   WriteFile("out.txt", std::string(3 << 20, 'x'));
-  WriteClueFile("in.bmp", "out.txt");
+  PressToFile("in.bmp", "out.txt");
   EXPECT_EQ(ReadFile("out.txt"), test::ReferenceClueText(grid, 1600));
 }
 
@@ -113,10 +124,10 @@ TEST_F(StartCommand, SameNameInBothPlacesReplacesAOneBitPicture) {
   layout.black_values = {1};
   layout.white_values = {0};
   WriteFile("same", test::BuildBmp(grid, layout));
-  RunStartCommand("same", "same", memo_);
+  PressToMemo("same", "same");
   EXPECT_EQ(ReadFile("same"), test::ReferenceClueText(grid, 500));
   WriteFile("same", test::BuildBmp(grid, layout));
-  WriteClueFile("same", "same");
+  PressToFile("same", "same");
   EXPECT_EQ(ReadFile("same"), test::ReferenceClueText(grid, 500));
   // Under another name, through a hard link or a symbolic one.
   for (bool hard : {true, false}) {
@@ -127,7 +138,7 @@ TEST_F(StartCommand, SameNameInBothPlacesReplacesAOneBitPicture) {
     } else {
       std::filesystem::create_symlink("same", "other");
     }
-    WriteClueFile("same", "other");
+    PressToFile("same", "other");
     EXPECT_EQ(ReadFile("same"), test::ReferenceClueText(grid, 500)) << (hard ? "hard" : "symbolic");
   }
 }
@@ -165,9 +176,9 @@ TEST_P(StartCommandFailure, FailsWithItsMessageAndKeepsTheClueFile) {
     memo_.SetText("Memo1");
     try {
       if (window) {
-        RunStartCommand(input, output, memo_);
+        PressToMemo(input, output);
       } else {
-        WriteClueFile(input, output);
+        PressToFile(input, output);
       }
       FAIL() << "no exception";
     } catch (const Exception& e) {
@@ -251,7 +262,7 @@ TEST_F(StartCommand, ShortWriteIsReportedAndLeavesTheMemoFilled) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   WriteFile("in.bmp", ExampleBmp());
   try {
-    RunStartCommand("in.bmp", "/dev/full", memo_);
+    PressToMemo("in.bmp", "/dev/full");
     FAIL() << "no exception";
   } catch (const EWriteError& e) {
     EXPECT_EQ(e.Message(), "Stream write error");
@@ -263,7 +274,7 @@ TEST_F(StartCommand, ShortWriteWhileBuildingIsReported) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   WriteFile("in.bmp", ExampleBmp());
   try {
-    WriteClueFile("in.bmp", "/dev/full");
+    PressToFile("in.bmp", "/dev/full");
     FAIL() << "no exception";
   } catch (const EWriteError& e) {
     EXPECT_EQ(e.Message(), "Stream write error");

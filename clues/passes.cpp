@@ -1,0 +1,36 @@
+// The choice made once per picture: the passes for the form it is kept in,
+// and for a form of words the kernel of the instruction set chosen.
+#include "clues/passes.h"
+
+#include <algorithm>
+
+#include "clues/kernel.h"
+#include "clues/numbertext.h"
+
+namespace nuvrel {
+
+std::size_t PicturePasses::ColumnRoom(std::size_t first, std::size_t last) const {
+  const auto width = static_cast<std::size_t>(mask_.Width());
+  const std::size_t columns = std::min(width, last * 64) - std::min(width, first * 64);
+  return columns * RoomForLine(static_cast<std::uint64_t>(mask_.Height()));
+}
+
+std::size_t PicturePasses::RowRoom(std::size_t first, std::size_t last) const {
+  return (last - first) * RoomForLine(static_cast<std::uint64_t>(mask_.Width()));
+}
+
+const Kernel& KernelFor(cpu::Isa isa) {
+  const Kernel* best = BuiltKernels().front();
+  for (const Kernel* kernel : BuiltKernels()) {
+    if (kernel->isa <= isa) best = kernel;
+  }
+  return *best;
+}
+
+std::unique_ptr<PicturePasses> MakePasses(const BlackMask& mask) {
+  if (mask.HasEdges()) return MakeEdgePasses(mask);
+  const Kernel& kernel = KernelFor(cpu::Chosen());
+  return mask.IsPacked() ? kernel.packed_passes(mask) : kernel.mask_passes(mask);
+}
+
+}  // namespace nuvrel

@@ -1,0 +1,33 @@
+// How the generator shares out its work: whether a second thread helps, and
+// how the text is cut into pieces. Every such decision of the generator is
+// in PlanWork, and every constant it uses is named in workplan.cpp.
+#pragma once
+
+#include <cstddef>
+
+#include "clues/cluetext.h"
+#include "platform/blackmask.h"
+
+namespace nuvrel {
+
+// What becomes of the text's pieces: kept whole until the text is done
+// (the memo), or handed out in order while it is built, from a few buffers
+// used over and over (a file).
+enum class PieceUse { kKept, kHandedOut };
+
+struct WorkPlan {
+  // 1 or 2.
+  unsigned threads = 1;
+  // Column strips of 64 in a piece (the first piece also carries the
+  // header), and rows in a piece.
+  std::size_t strips_per_piece = 1;
+  std::size_t rows_per_piece = 1;
+  // Handed out: buffers the pieces are built in, and bands of 64 rows of a
+  // 1-bit file a thread reads at a time.
+  std::size_t buffers = 1;
+  std::size_t bands_a_take = 1;
+};
+
+WorkPlan PlanWork(const BlackMask& mask, const ClueTextOptions& options, PieceUse use);
+
+}  // namespace nuvrel
