@@ -1,6 +1,6 @@
-// The BMP reader's fast paths: every row decoder (the baseline one and the
-// best this processor has) against a plain pixel-by-pixel reading of the same
-// bytes, at widths around the 64-pixel words; rows decoded on two threads
+// The BMP reader's fast paths, for correctness: every row decoder kernel
+// this processor runs against the portable one and a plain pixel-by-pixel
+// reading of the same bytes, at widths around the 64-pixel words; rows decoded on two threads
 // against one thread, with odd row paddings and both row orders; run-length
 // data split between two threads against one; and large pictures, which the
 // reader decodes on two threads, against the grids they were built from,
@@ -13,9 +13,11 @@
 #include <random>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "clues/cluetext.h"
+#include "cpu/isa.h"
 #include "platform/bitmap.h"
 #include "platform/blackmask.h"
 #include "platform/bmpreader.h"
@@ -32,7 +34,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using bmp::BlackTable;
-using bmp::Isa;
 using bmp::RowDecoder;
 
 const std::vector<std::int32_t> kWidths = {1,   2,   7,   8,   9,   31,  32,  33,  63,   64,
@@ -162,33 +163,45 @@ std::vector<std::uint64_t> RowWords(const BlackMask& mask, std::int32_t y) {
   return {mask.Row(y), mask.Row(y) + mask.WordsPerRow()};
 }
 
-class RowDecoderTest : public ::testing::TestWithParam<Format> {};
+class RowDecoderTest : public ::testing::TestWithParam<std::tuple<Format, cpu::Isa>> {};
 
 // Each row sits alone in a buffer of exactly its pixel bytes, so that a read
 // past them is caught by the sanitizers.
-TEST_P(RowDecoderTest, EveryWayMatchesAPlainReading) {
-  const Format& f = GetParam();
-  const RowDecoder baseline(f.bits, f.colour_bits, f.black, Isa::kBaseline);
-  const RowDecoder best(f.bits, f.colour_bits, f.black, Isa::kBest);
+TEST_P(RowDecoderTest, EachKernelMatchesThePortableOneAndAPlainReading) {
+  const auto& [f, isa] = GetParam();
+  if (!cpu::Supported(isa)) {
+    GTEST_SKIP() << cpu::IsaName(isa) << " kernels are not built or this processor lacks them";
+  }
+  const RowDecoder portable = [&] {
+    const cpu::ScopedIsa forced(cpu::Isa::kPortable);
+    return RowDecoder(f.bits, f.colour_bits, f.black);
+  }();
+  const RowDecoder kernel = [&] {
+    const cpu::ScopedIsa forced(isa);
+    return RowDecoder(f.bits, f.colour_bits, f.black);
+  }();
   std::mt19937 rng(static_cast<std::uint32_t>(f.bits * 1000 + f.colour_bits % 997));
   for (std::int32_t width : kWidths) {
     for (int trial = 0; trial < 3; ++trial) {
       const Bytes row = RandomRow(f, width, rng);
       const std::vector<std::uint64_t> expected = PlainWords(f, row.data(), width);
-      for (const RowDecoder* decoder : {&baseline, &best}) {
+      for (const RowDecoder* decoder : {&portable, &kernel}) {
         // Words are filled with noise first: every one must be written.
         std::vector<std::uint64_t> got(expected.size(), 0xA5A5A5A5A5A5A5A5u);
         decoder->Decode(row.data(), width, got.data());
         ASSERT_EQ(got, expected) << "width " << width << ", "
-                                 << (decoder == &baseline ? "baseline" : "best");
+                                 << (decoder == &portable ? "portable" : cpu::IsaName(isa));
       }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bmp, RowDecoderTest, ::testing::ValuesIn(Formats()),
-                         [](const ::testing::TestParamInfo<Format>& info) {
-                           return info.param.name;
+INSTANTIATE_TEST_SUITE_P(Bmp, RowDecoderTest,
+                         ::testing::Combine(::testing::ValuesIn(Formats()),
+                                            ::testing::ValuesIn(cpu::kAllIsas)),
+                         [](const ::testing::TestParamInfo<std::tuple<Format, cpu::Isa>>& info) {
+                           return std::get<0>(info.param).name + "_" +
+                                  std::string(cpu::IsaName(std::get<1>(info.param)));
                          });
 
 // Two threads write the same mask as one, whatever the height, the row order
