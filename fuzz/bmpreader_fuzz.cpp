@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/fuzzlimits.h"
-#include "platform/bmpreader.h"
+#include "bmp/bmpreader.h"
 #include "platform/exceptions.h"
 
 namespace {

@@ -18,6 +18,7 @@
 // no words either, and its rows are read through RowEdges().
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -64,14 +65,11 @@ inline std::uint64_t ReverseBitsInBytes(std::uint64_t v) {
 class BlackMask {
  public:
   BlackMask();
-  // Who brings in a large mask's fresh pages: a thread of the mask's own,
-  // ahead of a single writer; or the writers as they go, which is better
-  // when two threads write it already (a third would only take turns).
-  enum class PageFill { kAhead, kByWriters };
   // Takes the memory for a picture of width x height, contents undefined.
   // Throws EOutOfMemory when the memory cannot be had. The caller has already
-  // checked that the size is one the input can justify.
-  BlackMask(std::int32_t width, std::int32_t height, PageFill fill = PageFill::kAhead);
+  // checked that the size is one the input can justify. Its fresh pages are
+  // brought in by their first writes, or ahead of them by BringInPages.
+  BlackMask(std::int32_t width, std::int32_t height);
   ~BlackMask();
   // A mask over rows it does not own, which stay where they are.
   static BlackMask Borrow(std::int32_t width, std::int32_t height, const PackedRows& rows);
@@ -113,6 +111,14 @@ class BlackMask {
     return StrideFor(static_cast<std::uint64_t>((width + 63) / 64)) * 8u *
            static_cast<std::uint64_t>(height);
   }
+  // Bytes of the pages the words take.
+  std::size_t PageBytes() const { return words_.Bytes(); }
+  // Brings in the words' fresh pages (the system zeroes each one, which
+  // costs as much as decoding a 1-bit picture into them), from the end of
+  // the mask back, the order in which the usual bottom-up file fills it, a
+  // few MiB at a time until `stop` is set. For another thread than the one
+  // writing the mask: pages the writer reaches first cost it nothing.
+  void BringInPages(const std::atomic<bool>& stop);
   // Rows of 64 words and more are padded to whole cache lines, which costs
   // them at most a ninth more memory.
   static constexpr std::uint64_t StrideFor(std::uint64_t words_per_row) {
@@ -135,10 +141,6 @@ class BlackMask {
   // column pass reads one row segment from each row in turn, and large
   // pages keep those reads from missing the address cache.
   PageBuffer words_;
-  // Brings in a large mask's pages on another thread while the reader fills
-  // them; stopped and joined before the pages go.
-  class PageFiller;
-  std::unique_ptr<PageFiller> filler_;
 };
 
 }  // namespace nuvrel

@@ -10,7 +10,7 @@
 
 #include <array>
 
-#include "platform/bmprows_kernels.h"
+#include "bmp/bmprows_kernels.h"
 
 namespace nuvrel::bmp {
 namespace {

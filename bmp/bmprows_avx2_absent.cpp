@@ -1,6 +1,6 @@
 // In a build whose compiler cannot make the row decoder's AVX2 kernels, in
 // place of bmprows_avx2.cpp: there are none, and the set below is used.
-#include "platform/bmprows_kernels.h"
+#include "bmp/bmprows_kernels.h"
 
 namespace nuvrel::bmp {
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "bmp/splitter.h"
 #include "platform/blackmask.h"
 
 namespace nuvrel::bmp {
@@ -82,17 +83,12 @@ void DecodeRowRange(const RowDecoder& rows, const std::uint8_t* data, std::uint6
 
 // Decodes `height` uncompressed rows, `stride` bytes apart from `data` (the
 // first row of the file first), into `mask`: the file's first row is the
-// mask's top row when `top_down`, its bottom row otherwise. With `threads` 2
-// the rows are split in two halves, one decoded on a second thread; a second
-// thread that cannot be started leaves all the rows to this one. Both threads
-// are done when it returns. The caller has checked that the data holds every
-// row.
+// mask's top row when `top_down`, its bottom row otherwise. The rows are
+// cut into as many parts as `splitter` finds them worth (each part's rows
+// its own), and all are done when it returns. The caller has checked that
+// the data holds every row.
 void DecodeRows(const RowDecoder& rows, const std::uint8_t* data, std::uint64_t stride,
                 std::int32_t width, std::int32_t height, bool top_down, BlackMask& mask,
-                int threads);
-
-// How many threads DecodeRows should use for `bytes` bytes of rows: one,
-// unless there is enough work to pay for starting a second.
-int DecodeThreadsFor(std::uint64_t bytes);
+                const Splitter& splitter);
 
 }  // namespace nuvrel::bmp

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/bmprows.h"
+#include "bmp/bmprows.h"
 
 namespace nuvrel::bmp {
 

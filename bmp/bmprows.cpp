@@ -1,13 +1,12 @@
 // The row decoder's tables and its choice of kernel, once per picture, and
 // the rows of a picture handed to it. The kernels themselves are in the
 // files of their instruction sets (bmprows_kernels.h).
-#include "platform/bmprows.h"
+#include "bmp/bmprows.h"
 
-#include <thread>
+#include <algorithm>
 
+#include "bmp/bmprows_kernels.h"
 #include "cpu/isa.h"
-#include "platform/bmprows_kernels.h"
-#include "platform/threads.h"
 
 namespace nuvrel::bmp {
 namespace {
@@ -98,37 +97,25 @@ void DecodeRowRange(const RowDecoder& rows, const std::uint8_t* data, std::uint6
   }
 }
 
-namespace {
-
-// Below this many bytes of rows one thread does it all: starting a second
-// costs some tens of microseconds, about what decoding this much takes.
-constexpr std::uint64_t kTwoThreadsFrom = std::uint64_t{2} << 20;
-
-}  // namespace
-
-int DecodeThreadsFor(std::uint64_t bytes) {
-  return bytes >= kTwoThreadsFrom ? 2 : 1;
-}
-
 void DecodeRows(const RowDecoder& rows, const std::uint8_t* data, std::uint64_t stride,
                 std::int32_t width, std::int32_t height, bool top_down, BlackMask& mask,
-                int threads) {
-  if (threads < 2 || height < 2) {
+                const Splitter& splitter) {
+  const std::int32_t parts =
+      height < 2 ? 1
+                 : std::min<std::int32_t>(
+                       height, splitter.PartsFor(SplitWork::kRows,
+                                                 {stride * static_cast<std::uint64_t>(height), 0}));
+  if (parts <= 1) {
     DecodeRowRange(rows, data, stride, width, height, top_down, mask, 0, height);
     return;
   }
-  // The two halves write rows of their own; each thread reads only its rows.
-  const std::int32_t half = height / 2;
-  std::thread second = TryThread([&] {
-    DecodeRowRange(rows, data + static_cast<std::uint64_t>(half) * stride, stride, width, height,
-                   top_down, mask, half, height);
+  // Each part writes rows of its own and reads only its rows.
+  splitter.RunInParts(parts, [&](int part) {
+    const auto first = static_cast<std::int32_t>(std::int64_t{height} * part / parts);
+    const auto end = static_cast<std::int32_t>(std::int64_t{height} * (part + 1) / parts);
+    DecodeRowRange(rows, data + static_cast<std::uint64_t>(first) * stride, stride, width, height,
+                   top_down, mask, first, end);
   });
-  if (!second.joinable()) {
-    DecodeRowRange(rows, data, stride, width, height, top_down, mask, 0, height);
-    return;
-  }
-  DecodeRowRange(rows, data, stride, width, height, top_down, mask, 0, half);
-  second.join();
 }
 
 }  // namespace nuvrel::bmp

@@ -4,7 +4,7 @@
 // compiler takes them.
 #include <emmintrin.h>
 
-#include "platform/bmprows_kernels.h"
+#include "bmp/bmprows_kernels.h"
 
 namespace nuvrel::bmp {
 namespace {

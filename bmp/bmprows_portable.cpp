@@ -1,7 +1,7 @@
 // The row decoder's portable kernels: plain C++ for every bit depth, the
 // reference the other kernel files are held against, and the way on
 // processors without a set of their own.
-#include "platform/bmprows_kernels.h"
+#include "bmp/bmprows_kernels.h"
 
 namespace nuvrel::bmp {
 namespace {
