@@ -12,7 +12,7 @@
 
 #include "bmp/bmprows.h"
 #include "bmp/splitter.h"
-#include "platform/blackmask.h"
+#include "picture/blackmask.h"
 
 namespace nuvrel {
 

@@ -8,8 +8,8 @@
 
 #include "bmp/bmprows.h"
 #include "bmp/splitter.h"
-#include "platform/blackmask.h"
-#include "platform/edgerows.h"
+#include "picture/blackmask.h"
+#include "picture/edgerows.h"
 
 namespace nuvrel::bmp {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "bmp/splitter.h"
-#include "platform/blackmask.h"
+#include "picture/blackmask.h"
 
 namespace nuvrel::bmp {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/blackmask.h"
+#include "picture/blackmask.h"
 
 namespace nuvrel {
 

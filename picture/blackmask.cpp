@@ -1,4 +1,6 @@
-#include "platform/blackmask.h"
+// The black mask's memory and its other forms (rows borrowed from a file,
+// rows kept as edges), and the pages it brings in ahead of its writer.
+#include "picture/blackmask.h"
 
 #include <algorithm>
 #include <utility>
