@@ -34,6 +34,13 @@ std::size_t CluePiecesPerPass(unsigned threads) {
   return threads > 1 ? kCluePiecesPerPass : 1;
 }
 
+void ShareOnThreads(unsigned threads, const std::function<void(unsigned)>& work) {
+  // Without a second thread, this one does all the work.
+  std::thread helper = threads > 1 ? TryThread([&work] { work(1); }) : std::thread();
+  work(0);
+  if (helper.joinable()) helper.join();
+}
+
 }  // namespace nuvrel::threads
 
 namespace nuvrel {

@@ -5,6 +5,7 @@
 // ThreadSplitter applies them to the reader's work with TryThread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -49,7 +50,8 @@ inline constexpr int kRowsAsReadThreads = 2;
 inline constexpr std::uint64_t kCluePixelsTwoThreadsFrom = std::uint64_t{1} << 20;
 // Pieces each pass (columns, rows) is cut into when two threads share it:
 // enough that neither waits long for the other at the end, few enough that
-// each piece's start costs little.
+// the small pages each piece starts with (and its last, part-filled large
+// page) stay a small part of a large text.
 inline constexpr std::size_t kCluePiecesPerPass = 4;
 // Threads (1 or 2) worth building the clues of a picture of width x height
 // on a machine of `processors` processors (0: unknown, taken as one).
@@ -58,6 +60,11 @@ unsigned ClueThreadsFor(std::uint64_t width, std::uint64_t height, unsigned proc
 unsigned ClueThreadsFor(std::uint64_t width, std::uint64_t height);
 // Pieces a pass is cut into on `threads` threads.
 std::size_t CluePiecesPerPass(unsigned threads);
+// Runs work(0) on this thread and, with two `threads`, work(1) on a second
+// at the same time; work(1) is left out when no second thread can be had,
+// so the work must be shared out as it is taken (the generator's pieces,
+// taken from a common count). Both are done when it returns.
+void ShareOnThreads(unsigned threads, const std::function<void(unsigned)>& work);
 
 }  // namespace nuvrel::threads
 

@@ -67,5 +67,20 @@ TEST(ThreadSplitter, APartsFailureReachesTheCallerOnceAllAreDone) {
   }
 }
 
+// Work shared out as it is taken: every item is done once, by whichever
+// thread takes it, however many threads there are.
+TEST(ShareOnThreads, EveryItemIsTakenOnce) {
+  for (unsigned threads : {1u, 2u}) {
+    std::vector<std::atomic<int>> done(1000);
+    std::atomic<std::size_t> next{0};
+    threads::ShareOnThreads(threads, [&](unsigned) {
+      for (std::size_t i; (i = next++) < done.size();)
+        ++done[i];
+    });
+    for (std::size_t i = 0; i < done.size(); ++i)
+      ASSERT_EQ(done[i], 1) << "item " << i << " on " << threads << " threads";
+  }
+}
+
 }  // namespace
 }  // namespace nuvrel::test
