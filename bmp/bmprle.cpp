@@ -531,7 +531,8 @@ void DecodeOn(std::span<const std::uint8_t> data, const BlackTable& black, bool 
   }
   // The first part decodes from the start and the second from a line start
   // past the middle, unless the first has got there already: run in turn,
-  // the first does it all and the second finds it done.
+  // either the first does it all and the second finds it done, or the
+  // second claims its lines and the first stops where they begin.
   Handover handover;
   splitter.RunInParts(2, [&](int part) {
     if (part == 0) {

@@ -33,10 +33,10 @@ class Splitter {
   virtual int PartsFor(SplitWork work, const WorkSize& size) const = 0;
   // Runs part(0) .. part(parts - 1) and returns once every one has
   // returned. Parts run at the same time where the splitter can, and in
-  // turn on the calling thread where it cannot, part 0 always on the
-  // calling thread and first: each part must do its share right either
-  // way. When a part throws, the parts not yet begun may be left out; the
-  // first exception is thrown again here once the parts begun are done.
+  // turn on the calling thread where it cannot, in any order: each part
+  // must do its share right whichever runs first, or alone. When a part
+  // throws, the parts not yet begun may be left out; the first exception is
+  // thrown again here once the parts begun are done.
   virtual void RunInParts(int parts, const std::function<void(int part)>& part) const = 0;
 };
 

@@ -23,9 +23,9 @@
 #include "bmp/bmprows.h"
 #include "clues/cluetext.h"
 #include "cpu/isa.h"
-#include "platform/bitmap.h"
 #include "picture/blackmask.h"
 #include "picture/edgerows.h"
+#include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/threadpolicy.h"
 #include "tests/support/bmpbuilder.h"
@@ -60,6 +60,17 @@ class TwoPartsInTurn final : public Splitter {
   int PartsFor(SplitWork, const WorkSize&) const override { return 2; }
   void RunInParts(int parts, const std::function<void(int)>& part) const override {
     for (int i = 0; i < parts; ++i)
+      part(i);
+  }
+};
+
+// Two parts, the last first, in turn on this thread: the interleaving in
+// which the second thread is done before the first begins.
+class TwoPartsLastFirst final : public Splitter {
+ public:
+  int PartsFor(SplitWork, const WorkSize&) const override { return 2; }
+  void RunInParts(int parts, const std::function<void(int)>& part) const override {
+    for (int i = parts - 1; i >= 0; --i)
       part(i);
   }
 };
@@ -259,6 +270,9 @@ TEST(DecodeRows, TwoThreadsMatchOne) {
             BlackMask one(width, height);
             BlackMask two(width, height);
             BlackMask in_turn(width, height);
+            BlackMask last_first(width, height);
+            bmp::DecodeRows(decoder, data.data(), stride, width, height, top_down, last_first,
+                            TwoPartsLastFirst());
             bmp::DecodeRows(decoder, data.data(), stride, width, height, top_down, one,
                             OneThread());
             bmp::DecodeRows(decoder, data.data(), stride, width, height, top_down, two,
@@ -341,6 +355,8 @@ TEST(DecodeRle, TwoThreadsMatchOne) {
             BlackMask one(width, height);
             BlackMask two(width, height);
             BlackMask in_turn(width, height);
+            BlackMask last_first(width, height);
+            bmp::DecodeRle(data, bits, black, top_down, last_first, TwoPartsLastFirst());
             bmp::DecodeRle(data, bits, black, top_down, one, OneThread());
             bmp::DecodeRle(data, bits, black, top_down, two, TwoThreads());
             bmp::DecodeRle(data, bits, black, top_down, in_turn, TwoPartsInTurn());
@@ -350,6 +366,9 @@ TEST(DecodeRle, TwoThreadsMatchOne) {
                   << trial << " row " << y;
               ASSERT_EQ(RowWords(in_turn, y), RowWords(one, y))
                   << "rle" << bits << " in turn, width " << width << " height " << height
+                  << " trial " << trial << " row " << y;
+              ASSERT_EQ(RowWords(last_first, y), RowWords(one, y))
+                  << "rle" << bits << " last first, width " << width << " height " << height
                   << " trial " << trial << " row " << y;
             }
           }
