@@ -12,10 +12,11 @@
 #include <string>
 
 #include "bench/cases.h"
+#include "bmp/bmpreader.h"
 #include "clues/cluetext.h"
 #include "platform/bitmap.h"
-#include "platform/bmpreader.h"
 #include "platform/filestream.h"
+#include "platform/threadpolicy.h"
 
 namespace {
 
@@ -69,23 +70,25 @@ void RegisterCase(const std::string& name, const std::string& file) {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
 
-  benchmark::RegisterBenchmark(("ReadBmp/" + name).c_str(),
-                               [file](benchmark::State& state) {
-                                 auto bytes = ReadFile(file);
-                                 BlackMask last;
-                                 for (auto _ : state) {
-                                   // As the press reads: a 1-bit picture's
-                                   // rows are lent, not decoded.
-                                   BlackMask mask = ReadBmpCompact(bytes->Bytes());
-                                   benchmark::DoNotOptimize(&mask);
-                                   state.PauseTiming();
-                                   last = std::move(mask);  // freed outside the timing
-                                   last = BlackMask();
-                                   state.ResumeTiming();
-                                 }
-                                 state.SetBytesProcessed(static_cast<std::int64_t>(
-                                     state.iterations() * bytes->Bytes().size()));
-                               })
+  benchmark::RegisterBenchmark(
+      ("ReadBmp/" + name).c_str(),
+      [file](benchmark::State& state) {
+        auto bytes = ReadFile(file);
+        BlackMask last;
+        for (auto _ : state) {
+          // As the press reads: a 1-bit picture's
+          // rows are lent, not decoded; work is
+          // split on threads as the loader does.
+          BlackMask mask = ReadBmpCompact(bytes->Bytes(), {}, ThreadSplitter());
+          benchmark::DoNotOptimize(&mask);
+          state.PauseTiming();
+          last = std::move(mask);  // freed outside the timing
+          last = BlackMask();
+          state.ResumeTiming();
+        }
+        state.SetBytesProcessed(
+            static_cast<std::int64_t>(state.iterations() * bytes->Bytes().size()));
+      })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
 

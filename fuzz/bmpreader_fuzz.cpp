@@ -3,20 +3,33 @@
 // Where the reader plans a file's rows from its first bytes (for a bitmap
 // that reads a large file a few rows at a time, or lends a 1-bit file's
 // rows from the file), the whole file must be a picture, and the rows
-// decoded as planned must be that picture.
+// decoded as planned must be that picture. Work split in two parts, run
+// the last first, must paint the picture read whole.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "bmp/bmpreader.h"
 #include "fuzz/fuzzlimits.h"
-#include "platform/bmpreader.h"
 #include "platform/exceptions.h"
 
 namespace {
+
+// Two parts for any work, the last run first: the interleaving in which a
+// second thread is done before the first begins, made deterministic.
+class LastFirst final : public nuvrel::Splitter {
+ public:
+  int PartsFor(nuvrel::SplitWork, const nuvrel::WorkSize&) const override { return 2; }
+  void RunInParts(int parts, const std::function<void(int)>& part) const override {
+    for (int i = parts - 1; i >= 0; --i)
+      part(i);
+  }
+};
 
 // Checks the plans made from the first `head` bytes against the reading of
 // the whole input.
@@ -73,6 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     (void)seen;
+    const nuvrel::BlackMask split =
+        nuvrel::ReadBmp({data, size}, nuvrel::fuzz::kLimits, LastFirst());
+    if (split.Width() != mask.Width() || split.Height() != mask.Height()) std::abort();
+    for (std::int32_t y = 0; y < mask.Height(); ++y) {
+      if (std::memcmp(split.Row(y), mask.Row(y), mask.WordsPerRow() * 8) != 0) std::abort();
+    }
     // A run-length picture kept as its rows' edges is the same picture.
     const nuvrel::BlackMask compact = nuvrel::ReadBmpCompact({data, size}, nuvrel::fuzz::kLimits);
     if (compact.HasEdges()) {

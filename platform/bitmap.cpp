@@ -1,16 +1,17 @@
+// Loading a picture: the file read whole, or a few rows at a time on two
+// threads, or left open for a large 1-bit picture's rows; the reader does
+// the decoding with the threads lent to it here.
 #include "platform/bitmap.h"
 
 #include <algorithm>
-#include <exception>
 #include <optional>
-#include <thread>
 #include <vector>
 
-#include "platform/bmpreader.h"
+#include "bmp/bmpreader.h"
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
 #include "platform/pages.h"
-#include "platform/threads.h"
+#include "platform/threadpolicy.h"
 
 namespace nuvrel {
 
@@ -25,11 +26,11 @@ TBitmap::~TBitmap() = default;
 
 namespace {
 
-// Files from this size on whose rows can be decoded as they are read are
-// read a few rows at a time: the whole file in memory of its own would cost
-// as many fresh pages as the file has bytes (the system zeroes each one),
-// where a buffer used over and over costs none and stays in the cache.
-constexpr std::uint64_t kRowsAsReadFrom = std::uint64_t{8} << 20;
+// Files from threads::kRowsAsReadFrom on whose rows can be decoded as they
+// are read are read a few rows at a time: the whole file in memory of its
+// own would cost as many fresh pages as the file has bytes (the system
+// zeroes each one), where a buffer used over and over costs none and stays
+// in the cache.
 // What the headers and colour table of such a file are looked for in.
 constexpr std::size_t kHeadBytes = std::size_t{64} << 10;
 // The rows one thread reads at a time: as many as fit here, at least one.
@@ -59,30 +60,19 @@ void ReadRows(const TFileStream& stream, const BmpRows& rows, std::int32_t first
 }
 
 // The mask of a large uncompressed picture, its rows read and decoded a few
-// at a time, the two halves on two threads; nothing when it is not such a
-// picture.
+// at a time, in parts on threads of their own (the two halves); nothing
+// when it is not such a picture.
 std::optional<BlackMask> LoadRowsAsRead(const TFileStream& stream,
                                         std::span<const std::uint8_t> head, std::uint64_t size) {
   const std::optional<BmpRows> rows = PlanBmpRows(head, size);
   if (!rows) return std::nullopt;
-  BlackMask mask(rows->Width(), rows->Height(), BlackMask::PageFill::kByWriters);
-  const std::int32_t half = rows->Height() / 2;
-  std::exception_ptr second_failure;
-  std::thread second = TryThread([&] {
-    try {
-      ReadRows(stream, *rows, half, rows->Height(), mask);
-    } catch (...) {
-      second_failure = std::current_exception();
-    }
+  // The parts bring in the mask's fresh pages themselves.
+  BlackMask mask(rows->Width(), rows->Height());
+  const int parts = std::min<std::int32_t>(threads::kRowsAsReadThreads, rows->Height());
+  ThreadSplitter().RunInParts(parts, [&](int part) {
+    ReadRows(stream, *rows, static_cast<std::int32_t>(std::int64_t{rows->Height()} * part / parts),
+             static_cast<std::int32_t>(std::int64_t{rows->Height()} * (part + 1) / parts), mask);
   });
-  try {
-    ReadRows(stream, *rows, 0, second.joinable() ? half : rows->Height(), mask);
-  } catch (...) {
-    if (second.joinable()) second.join();
-    throw;
-  }
-  if (second.joinable()) second.join();
-  if (second_failure) std::rethrow_exception(second_failure);
   return mask;
 }
 
@@ -115,7 +105,7 @@ void TBitmap::LoadFromFile(const std::string& file_name) {
   {
     auto stream = std::make_unique<TFileStream>(file_name, FileMode::kOpenRead);
     const std::optional<std::uint64_t> size = stream->RegularFileSize();
-    if (size && *size >= kRowsAsReadFrom) {
+    if (size && *size >= threads::kRowsAsReadFrom) {
       std::vector<std::uint8_t> head(kHeadBytes);
       head.resize(stream->ReadAt(0, head));
       if (std::optional<BlackMask> rows = LoadRowsAsRead(*stream, head, *size)) {
@@ -139,7 +129,7 @@ void TBitmap::LoadFromFile(const std::string& file_name) {
   // error, whatever the reader made of the bytes that were lost.
   BlackMask mask;
   try {
-    mask = ReadBmpCompact(bytes->Bytes());
+    mask = ReadBmpCompact(bytes->Bytes(), {}, ThreadSplitter());
   } catch (const Exception&) {
     if (!bytes->Intact()) throw EReadError(kStreamReadError);
     throw;
@@ -163,7 +153,7 @@ void TBitmap::EnsureIntact() const {
 }
 
 void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) {
-  Take(ReadBmp(bytes), nullptr, nullptr);
+  Take(ReadBmp(bytes, {}, ThreadSplitter()), nullptr, nullptr);
 }
 
 void TBitmap::Assign(BlackMask mask) {

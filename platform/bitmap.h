@@ -1,7 +1,12 @@
 // The working bitmap of a press: loaded from a BMP file, read by the clue
-// generator. It keeps the picture as its black mask, which is all the clue
-// generator asks of it, so its canvas reports a black pixel as 0 (clBlack)
-// and every other pixel as clWhite.
+// generator. It is the loader around the BMP reader (bmp/): it opens the
+// file, reads it whole or a few rows at a time, hands the bytes to the
+// reader with the threads it lends it (ThreadSplitter, the only place that
+// starts threads for reading), keeps the file of a large 1-bit picture
+// whose rows the picture borrows, and says whether that file is still
+// intact. It keeps the picture as its black mask (picture/), which is all
+// the clue generator asks of it, so its canvas reports a black pixel as 0
+// (clBlack) and every other pixel as clWhite.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/blackmask.h"
+#include "picture/blackmask.h"
 
 namespace nuvrel {
 
@@ -39,12 +44,11 @@ class TBitmap {
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 
-  // Opens the file for reading, hands its bytes to the BMP reader and
-  // closes it again, on success and on failure. Throws what the file stream
-  // and the reader throw; the bitmap keeps its old picture on failure. A
-  // 1-bit picture keeps the file's bytes (as the file stream gives them,
-  // not decoded into a mask) and reads its pixels from them; a large one
-  // keeps the file itself open instead, and its rows are read from it as
+  // Opens the file for reading, hands its bytes to the BMP reader (work it
+  // can split on threads) and closes it again, on success and on failure. Throws what the file
+  // stream and the reader throw; the bitmap keeps its old picture on failure. A 1-bit picture keeps
+  // the file's bytes (as the file stream gives them, not decoded into a mask) and reads its pixels
+  // from them; a large one keeps the file itself open instead, and its rows are read from it as
   // they are asked for. A large uncompressed picture of more bits a pixel
   // is read and decoded a few rows at a time. A large run-length drawing
   // keeps its rows' edges rather than a mask (ReadBmpCompact).
@@ -53,6 +57,7 @@ class TBitmap {
   // short by another program since it was loaded: the pixels read from it
   // since then cannot be trusted. Call it when done reading them.
   void EnsureIntact() const;
+  // Reads a picture from bytes in memory, which it does not keep.
   void LoadFromBytes(std::span<const std::uint8_t> bytes);
   // Replaces the picture with one already decoded.
   void Assign(BlackMask mask);

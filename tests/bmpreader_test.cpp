@@ -2,7 +2,7 @@
 // the failures with their exact messages, every prefix of valid files,
 // headers and run-length data that lie, and random damage; and, for each,
 // rows decoded as they are read wherever the reader allows it.
-#include "platform/bmpreader.h"
+#include "bmp/bmpreader.h"
 
 #include <gtest/gtest.h>
 

@@ -6,25 +6,22 @@
 #include <optional>
 #include <span>
 
-#include "platform/blackmask.h"
-#include "platform/bmprows.h"
-#include "platform/edgerows.h"
+#include "bmp/bmprows.h"
+#include "bmp/splitter.h"
+#include "picture/blackmask.h"
+#include "picture/edgerows.h"
 
 namespace nuvrel::bmp {
-
-// How many threads (1 or 2) are worth decoding this much data into a mask of
-// this many bytes.
-int RleThreadsFor(std::uint64_t data_bytes, std::uint64_t mask_bytes);
 
 // Decodes run-length data of `bits` (4 or 8) bits a pixel into `mask`, which
 // has its final size and undefined contents. Rows run bottom-up unless
 // `top_down`. Pixels the data never sets are black. Never fails: data that
 // runs out, runs and deltas that leave the picture, all end or clip cleanly.
-// With two `threads`, the lines from a line start past the middle of the
-// work are decoded on a second thread (this one does it all if none can be
-// had, or if it gets there first).
+// When `splitter` finds the work worth two parts, the lines from a line
+// start past the middle of the work are decoded by the second part (the
+// first does them all if it gets there first).
 void DecodeRle(std::span<const std::uint8_t> data, int bits, const BlackTable& black, bool top_down,
-               BlackMask& mask, int threads = 1);
+               BlackMask& mask, const Splitter& splitter);
 
 // The same picture as DecodeRle makes of the data, kept as its rows' edges,
 // when it has at most `most_edges` edges and its columns at most

@@ -1,4 +1,4 @@
-#include "platform/bmprle.h"
+#include "bmp/bmprle.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,6 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <thread>
-
-#include "platform/threads.h"
 
 namespace nuvrel::bmp {
 
@@ -31,11 +28,6 @@ namespace nuvrel::bmp {
 // length.
 
 namespace {
-
-// Below this much work (data bytes, and an eighth of the mask's bytes for the
-// painting of long runs) one thread does it all: a second costs a thread
-// start and a pass over the first part's codes to find where it begins.
-constexpr std::uint64_t kRleTwoThreadsFrom = std::uint64_t{256} << 10;
 
 std::uint64_t LowBits(std::uint64_t n) {
   return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
@@ -519,43 +511,52 @@ Split FindSplit(std::span<const std::uint8_t> data, const BlackMask& mask, doubl
   }
 }
 
-// The share of the work the first thread is meant to do: the second first
+// The share of the work the first part is meant to do: the second first
 // steps over the codes of the first share, which costs about a fifth of
 // decoding them, before it starts on its own.
 constexpr double kFirstShare = 0.55;
 
 template <int kBits>
 void DecodeOn(std::span<const std::uint8_t> data, const BlackTable& black, bool top_down,
-              BlackMask& mask, int threads) {
+              BlackMask& mask, const Splitter& splitter) {
   const auto width = static_cast<std::uint64_t>(mask.Width());
   const RowDecoder words(kBits, 0, black);
+  const int parts = splitter.PartsFor(
+      SplitWork::kRunLength, {data.size(), BlackMask::BytesFor(mask.Width(), mask.Height())});
+  if (parts < 2) {
+    Lines lines(mask, top_down, 0, nullptr);
+    Decode<kBits>(data, 0, black, words, width, mask.Height(), MaskPainter(mask, lines));
+    lines.Finish();
+    return;
+  }
+  // The first part decodes from the start and the second from a line start
+  // past the middle, unless the first has got there already: run in turn,
+  // either the first does it all and the second finds it done, or the
+  // second claims its lines and the first stops where they begin.
   Handover handover;
-  auto second_part = [&] {
+  splitter.RunInParts(2, [&](int part) {
+    if (part == 0) {
+      Lines lines(mask, top_down, 0, &handover);
+      Decode<kBits>(data, 0, black, words, width, mask.Height(), MaskPainter(mask, lines));
+      lines.Finish();
+      return;
+    }
+    if (handover.state.load(std::memory_order_acquire) == Handover::kFirstIsDone) return;
     const Split split = FindSplit<kBits>(data, mask, kFirstShare);
     if (split.offset == 0) return;
     std::int64_t state = handover.state.load(std::memory_order_acquire);
     do {
-      // The first thread is at the split already, or done.
+      // The first part is at the split already, or done.
       if (state >= 0 || -(state + 1) >= split.line) return;
     } while (!handover.state.compare_exchange_weak(state, split.line));
     Lines lines(mask, top_down, split.line, nullptr);
     Decode<kBits>(data.subspan(split.offset), split.line, black, words, width, mask.Height(),
                   MaskPainter(mask, lines));
     lines.Finish();
-  };
-  // Without a second thread, this one decodes it all.
-  std::thread second = threads > 1 ? TryThread(second_part) : std::thread();
-  Lines lines(mask, top_down, 0, second.joinable() ? &handover : nullptr);
-  Decode<kBits>(data, 0, black, words, width, mask.Height(), MaskPainter(mask, lines));
-  lines.Finish();
-  if (second.joinable()) second.join();
+  });
 }
 
 }  // namespace
-
-int RleThreadsFor(std::uint64_t data_bytes, std::uint64_t mask_bytes) {
-  return data_bytes + mask_bytes / 8 >= kRleTwoThreadsFrom ? 2 : 1;
-}
 
 std::optional<EdgeRows> DecodeRleEdges(std::span<const std::uint8_t> data, int bits,
                                        const BlackTable& black, bool top_down, std::int32_t width,
@@ -588,12 +589,12 @@ std::optional<EdgeRows> DecodeRleEdges(std::span<const std::uint8_t> data, int b
 }
 
 void DecodeRle(std::span<const std::uint8_t> data, int bits, const BlackTable& black, bool top_down,
-               BlackMask& mask, int threads) {
+               BlackMask& mask, const Splitter& splitter) {
   if (mask.Width() <= 0 || mask.Height() <= 0) return;
   if (bits == 8) {
-    DecodeOn<8>(data, black, top_down, mask, threads);
+    DecodeOn<8>(data, black, top_down, mask, splitter);
   } else {
-    DecodeOn<4>(data, black, top_down, mask, threads);
+    DecodeOn<4>(data, black, top_down, mask, splitter);
   }
 }
 

@@ -1,6 +1,6 @@
-// The BMP reader's fast paths: every row decoder (the baseline one and the
-// best this processor has) against a plain pixel-by-pixel reading of the same
-// bytes, at widths around the 64-pixel words; rows decoded on two threads
+// The BMP reader's fast paths, for correctness: every row decoder kernel
+// this processor runs against the portable one and a plain pixel-by-pixel
+// reading of the same bytes, at widths around the 64-pixel words; rows decoded on two threads
 // against one thread, with odd row paddings and both row orders; run-length
 // data split between two threads against one; and large pictures, which the
 // reader decodes on two threads, against the grids they were built from,
@@ -9,20 +9,25 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <span>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
+#include "bmp/bmpreader.h"
+#include "bmp/bmprle.h"
+#include "bmp/bmprows.h"
 #include "clues/cluetext.h"
+#include "cpu/isa.h"
+#include "picture/blackmask.h"
+#include "picture/edgerows.h"
 #include "platform/bitmap.h"
-#include "platform/blackmask.h"
-#include "platform/bmpreader.h"
-#include "platform/bmprle.h"
-#include "platform/bmprows.h"
-#include "platform/edgerows.h"
 #include "platform/exceptions.h"
+#include "platform/threadpolicy.h"
 #include "tests/support/bmpbuilder.h"
 #include "tests/support/grid.h"
 #include "tests/support/tempdir.h"
@@ -32,8 +37,43 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using bmp::BlackTable;
-using bmp::Isa;
 using bmp::RowDecoder;
+
+// Two parts on two threads of their own, whatever the work.
+class TwoThreads final : public Splitter {
+ public:
+  int PartsFor(SplitWork, const WorkSize&) const override { return 2; }
+  void RunInParts(int parts, const std::function<void(int)>& part) const override {
+    std::vector<std::thread> others;
+    for (int i = 1; i < parts; ++i)
+      others.emplace_back([&part, i] { part(i); });
+    part(0);
+    for (std::thread& t : others)
+      t.join();
+  }
+};
+
+// Two parts, run in turn on this thread: as when no second thread can be
+// had.
+class TwoPartsInTurn final : public Splitter {
+ public:
+  int PartsFor(SplitWork, const WorkSize&) const override { return 2; }
+  void RunInParts(int parts, const std::function<void(int)>& part) const override {
+    for (int i = 0; i < parts; ++i)
+      part(i);
+  }
+};
+
+// Two parts, the last first, in turn on this thread: the interleaving in
+// which the second thread is done before the first begins.
+class TwoPartsLastFirst final : public Splitter {
+ public:
+  int PartsFor(SplitWork, const WorkSize&) const override { return 2; }
+  void RunInParts(int parts, const std::function<void(int)>& part) const override {
+    for (int i = parts - 1; i >= 0; --i)
+      part(i);
+  }
+};
 
 const std::vector<std::int32_t> kWidths = {1,   2,   7,   8,   9,   31,  32,  33,  63,   64,
                                            65,  95,  127, 128, 129, 191, 192, 193, 255,  256,
@@ -162,33 +202,45 @@ std::vector<std::uint64_t> RowWords(const BlackMask& mask, std::int32_t y) {
   return {mask.Row(y), mask.Row(y) + mask.WordsPerRow()};
 }
 
-class RowDecoderTest : public ::testing::TestWithParam<Format> {};
+class RowDecoderTest : public ::testing::TestWithParam<std::tuple<Format, cpu::Isa>> {};
 
 // Each row sits alone in a buffer of exactly its pixel bytes, so that a read
 // past them is caught by the sanitizers.
-TEST_P(RowDecoderTest, EveryWayMatchesAPlainReading) {
-  const Format& f = GetParam();
-  const RowDecoder baseline(f.bits, f.colour_bits, f.black, Isa::kBaseline);
-  const RowDecoder best(f.bits, f.colour_bits, f.black, Isa::kBest);
+TEST_P(RowDecoderTest, EachKernelMatchesThePortableOneAndAPlainReading) {
+  const auto& [f, isa] = GetParam();
+  if (!cpu::Supported(isa)) {
+    GTEST_SKIP() << cpu::IsaName(isa) << " kernels are not built or this processor lacks them";
+  }
+  const RowDecoder portable = [&] {
+    const cpu::ScopedIsa forced(cpu::Isa::kPortable);
+    return RowDecoder(f.bits, f.colour_bits, f.black);
+  }();
+  const RowDecoder kernel = [&] {
+    const cpu::ScopedIsa forced(isa);
+    return RowDecoder(f.bits, f.colour_bits, f.black);
+  }();
   std::mt19937 rng(static_cast<std::uint32_t>(f.bits * 1000 + f.colour_bits % 997));
   for (std::int32_t width : kWidths) {
     for (int trial = 0; trial < 3; ++trial) {
       const Bytes row = RandomRow(f, width, rng);
       const std::vector<std::uint64_t> expected = PlainWords(f, row.data(), width);
-      for (const RowDecoder* decoder : {&baseline, &best}) {
+      for (const RowDecoder* decoder : {&portable, &kernel}) {
         // Words are filled with noise first: every one must be written.
         std::vector<std::uint64_t> got(expected.size(), 0xA5A5A5A5A5A5A5A5u);
         decoder->Decode(row.data(), width, got.data());
         ASSERT_EQ(got, expected) << "width " << width << ", "
-                                 << (decoder == &baseline ? "baseline" : "best");
+                                 << (decoder == &portable ? "portable" : cpu::IsaName(isa));
       }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bmp, RowDecoderTest, ::testing::ValuesIn(Formats()),
-                         [](const ::testing::TestParamInfo<Format>& info) {
-                           return info.param.name;
+INSTANTIATE_TEST_SUITE_P(Bmp, RowDecoderTest,
+                         ::testing::Combine(::testing::ValuesIn(Formats()),
+                                            ::testing::ValuesIn(cpu::kAllIsas)),
+                         [](const ::testing::TestParamInfo<std::tuple<Format, cpu::Isa>>& info) {
+                           return std::get<0>(info.param).name + "_" +
+                                  std::string(cpu::IsaName(std::get<1>(info.param)));
                          });
 
 // Two threads write the same mask as one, whatever the height, the row order
@@ -217,27 +269,32 @@ TEST(DecodeRows, TwoThreadsMatchOne) {
             data.resize(data.size() - padding);
             BlackMask one(width, height);
             BlackMask two(width, height);
-            bmp::DecodeRows(decoder, data.data(), stride, width, height, top_down, one, 1);
-            bmp::DecodeRows(decoder, data.data(), stride, width, height, top_down, two, 2);
+            BlackMask in_turn(width, height);
+            BlackMask last_first(width, height);
+            bmp::DecodeRows(decoder, data.data(), stride, width, height, top_down, last_first,
+                            TwoPartsLastFirst());
+            bmp::DecodeRows(decoder, data.data(), stride, width, height, top_down, one,
+                            OneThread());
+            bmp::DecodeRows(decoder, data.data(), stride, width, height, top_down, two,
+                            TwoThreads());
+            bmp::DecodeRows(decoder, data.data(), stride, width, height, top_down, in_turn,
+                            TwoPartsInTurn());
             for (std::int32_t r = 0; r < height; ++r) {
               const std::int32_t y = top_down ? r : height - 1 - r;
               const auto expected = PlainWords(f, data.data() + r * stride, width);
-              ASSERT_EQ(RowWords(one, y), expected)
-                  << f.name << " width " << width << " height " << height << " row " << r;
-              ASSERT_EQ(RowWords(two, y), expected)
-                  << f.name << " width " << width << " height " << height << " row " << r;
+              for (const BlackMask* mask : {&one, &two, &in_turn}) {
+                ASSERT_EQ(RowWords(*mask, y), expected)
+                    << f.name << " width " << width << " height " << height << " row " << r
+                    << (mask == &one   ? " one"
+                        : mask == &two ? " two"
+                                       : " in turn");
+              }
             }
           }
         }
       }
     }
   }
-}
-
-TEST(DecodeRows, SmallPicturesStayOnOneThread) {
-  EXPECT_EQ(bmp::DecodeThreadsFor(0), 1);
-  EXPECT_EQ(bmp::DecodeThreadsFor(64 * 1024), 1);
-  EXPECT_EQ(bmp::DecodeThreadsFor(std::uint64_t{64} << 20), 2);
 }
 
 // Run-length data of every kind of code, for pictures of `height` lines:
@@ -297,12 +354,22 @@ TEST(DecodeRle, TwoThreadsMatchOne) {
             const BlackTable& black = bits == 8 ? black8 : black4;
             BlackMask one(width, height);
             BlackMask two(width, height);
-            bmp::DecodeRle(data, bits, black, top_down, one, 1);
-            bmp::DecodeRle(data, bits, black, top_down, two, 2);
+            BlackMask in_turn(width, height);
+            BlackMask last_first(width, height);
+            bmp::DecodeRle(data, bits, black, top_down, last_first, TwoPartsLastFirst());
+            bmp::DecodeRle(data, bits, black, top_down, one, OneThread());
+            bmp::DecodeRle(data, bits, black, top_down, two, TwoThreads());
+            bmp::DecodeRle(data, bits, black, top_down, in_turn, TwoPartsInTurn());
             for (std::int32_t y = 0; y < height; ++y) {
               ASSERT_EQ(RowWords(two, y), RowWords(one, y))
                   << "rle" << bits << " width " << width << " height " << height << " trial "
                   << trial << " row " << y;
+              ASSERT_EQ(RowWords(in_turn, y), RowWords(one, y))
+                  << "rle" << bits << " in turn, width " << width << " height " << height
+                  << " trial " << trial << " row " << y;
+              ASSERT_EQ(RowWords(last_first, y), RowWords(one, y))
+                  << "rle" << bits << " last first, width " << width << " height " << height
+                  << " trial " << trial << " row " << y;
             }
           }
         }
@@ -329,7 +396,7 @@ TEST(DecodeRle, EdgesMatchTheMask) {
             const Bytes data = RandomRle(bits, width, height, rng);
             const BlackTable& black = bits == 8 ? black8 : black4;
             BlackMask mask(width, height);
-            bmp::DecodeRle(data, bits, black, top_down, mask, 1);
+            bmp::DecodeRle(data, bits, black, top_down, mask, OneThread());
             std::optional<EdgeRows> rows =
                 bmp::DecodeRleEdges(data, bits, black, top_down, width, height, kAny, kAny);
             ASSERT_TRUE(rows.has_value());
@@ -435,14 +502,6 @@ TEST(EdgeRows, ChangesBetweenRowsMatchTheirPixels) {
   }
 }
 
-TEST(DecodeRle, SmallDataStaysOnOneThread) {
-  EXPECT_EQ(bmp::RleThreadsFor(0, 0), 1);
-  EXPECT_EQ(bmp::RleThreadsFor(16 * 1024, 64 * 1024), 1);
-  EXPECT_EQ(bmp::RleThreadsFor(std::uint64_t{4} << 20, 0), 2);
-  // A large picture painted from little data: the painting is the work.
-  EXPECT_EQ(bmp::RleThreadsFor(4096, std::uint64_t{32} << 20), 2);
-}
-
 // A grid whose black cells are those where `black(x, y)` holds.
 template <typename Black>
 Grid PaintedGrid(int width, int height, Black black) {
@@ -466,7 +525,7 @@ Grid LargeGrid(int width, int height) {
 
 BlackMask ReadGrid(const Grid& grid, const BmpLayout& layout) {
   const Bytes bytes = BuildBmp(grid, layout);
-  return ReadBmp(bytes);
+  return ReadBmp(bytes, {}, ThreadSplitter());
 }
 
 void ExpectGrid(const BlackMask& mask, const Grid& grid) {
@@ -491,12 +550,12 @@ TEST(Bmp, LargePicturesReadBackOnTwoThreads) {
       // first line starts past the middle of the data.
       const Grid grid = LargeGrid(1001, 3001);
       const Bytes bytes = BuildBmp(grid, l.layout);
-      if (bmp::RleThreadsFor(bytes.size() - 2048, BlackMask::BytesFor(1001, 3001)) != 2) {
+      if (threads::RleThreadsFor(bytes.size() - 2048, BlackMask::BytesFor(1001, 3001)) != 2) {
         ADD_FAILURE() << l.name << " would not use two threads";
         continue;
       }
       SCOPED_TRACE(l.name);
-      ExpectGrid(ReadBmp(bytes), grid);
+      ExpectGrid(ReadBmp(bytes, {}, ThreadSplitter()), grid);
       ++checked;
       continue;
     }
@@ -508,7 +567,7 @@ TEST(Bmp, LargePicturesReadBackOnTwoThreads) {
     const int width = bits == 1 ? 2113 : 1001;
     const std::uint64_t row_bytes = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
     const int height = static_cast<int>((std::uint64_t{2} << 20) / row_bytes) + 3;
-    if (bmp::DecodeThreadsFor(row_bytes * height) != 2) {
+    if (threads::RowThreadsFor(row_bytes * height) != 2) {
       ADD_FAILURE() << l.name << " would not use two threads";
       continue;
     }

@@ -1,11 +1,12 @@
-#include "platform/bmpreader.h"
+#include "bmp/bmpreader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
-#include "platform/bmprle.h"
-#include "platform/bmprows.h"
+#include "bmp/bmprle.h"
+#include "bmp/bmprows.h"
 #include "platform/exceptions.h"
 
 // The BMP files this reader takes. All numbers are little-endian.
@@ -215,7 +216,28 @@ std::uint64_t ReadHeaders(std::span<const std::uint8_t> bytes, Header& h) {
   return pixel_offset;
 }
 
-BlackMask Read(std::span<const std::uint8_t> bytes, const BmpLimits& limits, bool compact) {
+// Runs `decode`, which writes all of `mask` on this thread, while, where
+// the splitter finds it worth a second part, that part brings in the mask's
+// fresh pages ahead of it; that part stops once the decoding is done.
+template <typename Decode>
+void WithPagesAhead(BlackMask& mask, const Splitter& splitter, Decode decode) {
+  if (splitter.PartsFor(SplitWork::kPagesAhead, {0, mask.PageBytes()}) < 2) {
+    decode();
+    return;
+  }
+  std::atomic<bool> done{false};
+  splitter.RunInParts(2, [&](int part) {
+    if (part == 0) {
+      decode();
+      done.store(true, std::memory_order_relaxed);
+    } else {
+      mask.BringInPages(done);
+    }
+  });
+}
+
+BlackMask Read(std::span<const std::uint8_t> bytes, const BmpLimits& limits, bool compact,
+               const Splitter& splitter) {
   if (bytes.empty()) return BlackMask(0, 0);
   Header h;
   const std::uint64_t pixel_offset = ReadHeaders(bytes, h);
@@ -228,25 +250,27 @@ BlackMask Read(std::span<const std::uint8_t> bytes, const BmpLimits& limits, boo
     // the limit, not by the file.
     const std::uint64_t mask_bytes = BlackMask::BytesFor(h.width, h.height);
     if (mask_bytes > limits.max_rle_mask_bytes) throw EOutOfMemory(kOutOfMemory);
-    // A drawing of long runs is kept as its rows' edges when they and its
-    // column runs (4 bytes each) each take at most a quarter of the mask's
-    // bytes, and the column pass's tables (12 bytes a column) at most three
-    // quarters. Data larger than a quarter of the mask is seldom of such
-    // runs: the mask is made straight away.
     const auto pixels = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
     if (compact && pixels >= limits.rle_edges_from_pixels && h.width > 0 &&
-        static_cast<std::uint64_t>(h.width) * 16 <= mask_bytes && available <= mask_bytes / 4) {
-      const std::uint64_t most = mask_bytes / 16;
+        static_cast<std::uint64_t>(h.width) * limits.rle_edges_mask_bytes_per_column <=
+            mask_bytes &&
+        available <= mask_bytes / limits.rle_edges_data_share) {
+      const std::uint64_t most = mask_bytes / limits.rle_edges_share;
       if (std::optional<EdgeRows> rows =
               bmp::DecodeRleEdges(bytes.subspan(pixel_offset), h.bits, h.black, h.top_down, h.width,
                                   h.height, most, most)) {
         return BlackMask::FromEdges(h.width, h.height, std::move(*rows));
       }
     }
-    const int threads = bmp::RleThreadsFor(available, mask_bytes);
-    BlackMask mask(h.width, h.height,
-                   threads > 1 ? BlackMask::PageFill::kByWriters : BlackMask::PageFill::kAhead);
-    bmp::DecodeRle(bytes.subspan(pixel_offset), h.bits, h.black, h.top_down, mask, threads);
+    BlackMask mask(h.width, h.height);
+    const std::span<const std::uint8_t> data = bytes.subspan(pixel_offset);
+    if (splitter.PartsFor(SplitWork::kRunLength, {available, mask_bytes}) > 1) {
+      // Two parts bring in the mask's fresh pages themselves.
+      bmp::DecodeRle(data, h.bits, h.black, h.top_down, mask, splitter);
+    } else {
+      WithPagesAhead(mask, splitter,
+                     [&] { bmp::DecodeRle(data, h.bits, h.black, h.top_down, mask, OneThread()); });
+    }
     return mask;
   }
 
@@ -263,25 +287,32 @@ BlackMask Read(std::span<const std::uint8_t> bytes, const BmpLimits& limits, boo
     rows.black_is_zero = h.black[0] != 0;
     return BlackMask::Borrow(h.width, h.height, rows);
   }
-  // Rows are independent: a large picture is decoded on two threads, which
+  // Rows are independent: a large picture's may be decoded in parts, which
   // bring in the mask's fresh pages themselves.
-  const int threads = bmp::DecodeThreadsFor(stride * static_cast<std::uint64_t>(h.height));
-  BlackMask mask(h.width, h.height,
-                 threads > 1 ? BlackMask::PageFill::kByWriters : BlackMask::PageFill::kAhead);
+  BlackMask mask(h.width, h.height);
   const bmp::RowDecoder rows(h.bits, h.colour_bits, h.black);
-  bmp::DecodeRows(rows, bytes.data() + pixel_offset, stride, h.width, h.height, h.top_down, mask,
-                  threads);
+  const std::uint8_t* data = bytes.data() + pixel_offset;
+  if (h.height >= 2 &&
+      splitter.PartsFor(SplitWork::kRows, {stride * static_cast<std::uint64_t>(h.height), 0}) > 1) {
+    bmp::DecodeRows(rows, data, stride, h.width, h.height, h.top_down, mask, splitter);
+  } else {
+    WithPagesAhead(mask, splitter, [&] {
+      bmp::DecodeRowRange(rows, data, stride, h.width, h.height, h.top_down, mask, 0, h.height);
+    });
+  }
   return mask;
 }
 
 }  // namespace
 
-BlackMask ReadBmp(std::span<const std::uint8_t> bytes, const BmpLimits& limits) {
-  return Read(bytes, limits, false);
+BlackMask ReadBmp(std::span<const std::uint8_t> bytes, const BmpLimits& limits,
+                  const Splitter& splitter) {
+  return Read(bytes, limits, false, splitter);
 }
 
-BlackMask ReadBmpCompact(std::span<const std::uint8_t> bytes, const BmpLimits& limits) {
-  return Read(bytes, limits, true);
+BlackMask ReadBmpCompact(std::span<const std::uint8_t> bytes, const BmpLimits& limits,
+                         const Splitter& splitter) {
+  return Read(bytes, limits, true, splitter);
 }
 
 namespace {

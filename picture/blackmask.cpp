@@ -1,10 +1,8 @@
-#include "platform/blackmask.h"
+// The black mask's memory and its other forms (rows borrowed from a file,
+// rows kept as edges), and the pages it brings in ahead of its writer.
+#include "picture/blackmask.h"
 
 #include <algorithm>
-#include <atomic>
-#include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,40 +13,13 @@ namespace nuvrel {
 
 namespace {
 
-// Masks from this size on have their pages brought in by a second thread.
-constexpr std::size_t kFillFrom = std::size_t{32} << 20;
+// Pages brought in at a time by BringInPages.
 constexpr std::size_t kFillStep = std::size_t{4} << 20;
 constexpr std::size_t kLargePagesFrom = std::size_t{1} << 20;
 
 }  // namespace
 
-// Bringing in fresh pages (the system zeroes each one) costs as much as
-// decoding a 1-bit picture into them. This thread does it ahead of the
-// reader, from the end of the mask back, the order in which the usual
-// bottom-up file fills it; pages the reader reaches first cost it nothing.
-class BlackMask::PageFiller {
- public:
-  PageFiller(void* data, std::size_t bytes)
-      : thread_([this, data, bytes] { Fill(static_cast<char*>(data), bytes); }) {}
-  ~PageFiller() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  void Fill(char* data, std::size_t bytes) {
-    for (std::size_t end = bytes; end != 0 && !stop_;) {
-      const std::size_t begin = end > kFillStep ? end - kFillStep : 0;
-      if (!PopulatePages(data + begin, end - begin)) return;
-      end = begin;
-    }
-  }
-
-  std::atomic<bool> stop_{false};
-  std::thread thread_;  // last: it starts once stop_ is set up
-};
-
-BlackMask::BlackMask(std::int32_t width, std::int32_t height, PageFill fill)
+BlackMask::BlackMask(std::int32_t width, std::int32_t height)
     : width_(width),
       height_(height),
       words_per_row_((static_cast<std::size_t>(width) + 63) / 64),
@@ -60,13 +31,14 @@ BlackMask::BlackMask(std::int32_t width, std::int32_t height, PageFill fill)
   // From half a large page on, the mask is rounded up to whole large pages:
   // the rest of the last one costs less than its small pages' traps would.
   words_ = PageBuffer(std::max<std::size_t>(words, 1) * sizeof(std::uint64_t), kLargePagesFrom);
-  if (fill == PageFill::kAhead && words_.Bytes() >= kFillFrom) {
-    try {
-      filler_ = std::make_unique<PageFiller>(words_.Data(), words_.Bytes());
-    } catch (const std::system_error&) {
-      // No thread to be had: the reader brings the pages in as it goes.
-    } catch (const std::bad_alloc&) {
-    }
+}
+
+void BlackMask::BringInPages(const std::atomic<bool>& stop) {
+  char* const data = static_cast<char*>(words_.Data());
+  for (std::size_t end = words_.Bytes(); end != 0 && !stop.load(std::memory_order_relaxed);) {
+    const std::size_t begin = end > kFillStep ? end - kFillStep : 0;
+    if (!PopulatePages(data + begin, end - begin)) return;
+    end = begin;
   }
 }
 
@@ -105,9 +77,7 @@ std::size_t BlackMask::EdgesBefore(std::int32_t x, std::int32_t y) const {
       std::upper_bound(edges.begin(), edges.end(), static_cast<std::uint32_t>(x)) - edges.begin());
 }
 
-BlackMask::~BlackMask() {
-  filler_.reset();
-}
+BlackMask::~BlackMask() = default;
 
 BlackMask::BlackMask(BlackMask&& other) noexcept
     : width_(std::exchange(other.width_, 0)),
@@ -116,14 +86,11 @@ BlackMask::BlackMask(BlackMask&& other) noexcept
       stride_(std::exchange(other.stride_, 0)),
       packed_(std::exchange(other.packed_, PackedRows{})),
       edges_(std::move(other.edges_)),
-      words_(std::move(other.words_)),
-      filler_(std::move(other.filler_)) {}
+      words_(std::move(other.words_)) {}
 
 BlackMask& BlackMask::operator=(BlackMask&& other) noexcept {
   if (this != &other) {
-    filler_.reset();  // done with the old pages before they go
     words_ = std::move(other.words_);
-    filler_ = std::move(other.filler_);
     width_ = std::exchange(other.width_, 0);
     height_ = std::exchange(other.height_, 0);
     words_per_row_ = std::exchange(other.words_per_row_, 0);
