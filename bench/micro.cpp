@@ -14,7 +14,7 @@
 #include "bench/cases.h"
 #include "bmp/bmpreader.h"
 #include "clues/cluetext.h"
-#include "platform/bitmap.h"
+#include "graphics/bitmap.h"
 #include "platform/filestream.h"
 #include "platform/threadpolicy.h"
 

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "bmp/bmprows.h"
-#include "bmp/splitter.h"
+#include "platform/splitter.h"
 #include "picture/blackmask.h"
 #include "picture/edgerows.h"
 

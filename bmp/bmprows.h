@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "bmp/splitter.h"
+#include "platform/splitter.h"
 #include "picture/blackmask.h"
 
 namespace nuvrel::bmp {

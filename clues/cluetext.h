@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/blackmask.h"
+#include "graphics/bitmap.h"
+#include "picture/blackmask.h"
 #include "platform/textbuffer.h"
 
 namespace nuvrel {

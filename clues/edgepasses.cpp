@@ -9,7 +9,7 @@
 
 #include "clues/numbertext.h"
 #include "clues/passes.h"
-#include "platform/edgerows.h"
+#include "picture/edgerows.h"
 #include "platform/pages.h"
 
 namespace nuvrel {

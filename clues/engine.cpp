@@ -18,7 +18,7 @@
 #include "clues/passes.h"
 #include "clues/workplan.h"
 #include "platform/exceptions.h"
-#include "platform/threads.h"
+#include "platform/threadpolicy.h"
 
 namespace nuvrel {
 
@@ -111,16 +111,6 @@ class FirstFailure {
   std::exception_ptr failure_;
 };
 
-// Runs work(0) on this thread and, with two threads, work(1) on a second at
-// the same time; work(1) is left out when no second thread can be had, so
-// the work must be shared out as it is taken.
-void OnThreads(unsigned threads, const std::function<void(unsigned)>& work) {
-  // Without a second thread, this one does all the work.
-  std::thread helper = threads > 1 ? TryThread([&work] { work(1); }) : std::thread();
-  work(0);
-  if (helper.joinable()) helper.join();
-}
-
 }  // namespace
 
 std::vector<TextBuffer> BuildClueTextPieces(const BlackMask& mask, const ClueTextOptions& options) {
@@ -154,7 +144,7 @@ std::vector<TextBuffer> BuildClueTextPieces(const BlackMask& mask, const ClueTex
     FirstFailure failure;
     std::mutex lock;
     std::condition_variable rows_done;
-    OnThreads(plan.size() > 1 ? work.threads : 1, [&](unsigned thread) {
+    threads::ShareOnThreads(plan.size() > 1 ? work.threads : 1, [&](unsigned thread) {
       try {
         const std::unique_ptr<PassWorker> worker = passes->NewWorker(thread);
         for (std::size_t k = next++; k < order.size() && !failure.Failed(); k = next++) {
@@ -244,7 +234,7 @@ struct ClueTextStream::Plan {
     const std::size_t take = work.bands_a_take;
     std::atomic<std::size_t> next{0};
     FirstFailure failure;
-    OnThreads(work.threads, [&](unsigned thread) {
+    threads::ShareOnThreads(work.threads, [&](unsigned thread) {
       try {
         for (std::size_t b = next.fetch_add(take); b < bands && !failure.Failed();
              b = next.fetch_add(take)) {
@@ -329,7 +319,7 @@ void ClueTextStream::WriteTo(const std::function<void(std::string_view)>& write)
   std::size_t next_out = 0;
   bool handing_out = false;
   FirstFailure failure;
-  OnThreads(plan.parts > 1 ? plan.work.threads : 1, [&](unsigned thread) {
+  threads::ShareOnThreads(plan.parts > 1 ? plan.work.threads : 1, [&](unsigned thread) {
     try {
       std::unique_lock<std::mutex> hold(lock);
       for (;;) {

@@ -10,7 +10,7 @@
 
 #include "clues/passes.h"
 #include "cpu/isa.h"
-#include "platform/blackmask.h"
+#include "picture/blackmask.h"
 
 namespace nuvrel {
 

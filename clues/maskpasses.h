@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "clues/numbertext.h"
-#include "platform/blackmask.h"
+#include "picture/blackmask.h"
 #include "platform/pages.h"
 #include "platform/textbuffer.h"
 

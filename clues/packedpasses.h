@@ -24,7 +24,7 @@
 
 #include "clues/numbertext.h"
 #include "clues/wordscan.h"
-#include "platform/blackmask.h"
+#include "picture/blackmask.h"
 #include "platform/pages.h"
 #include "platform/textbuffer.h"
 

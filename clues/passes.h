@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/blackmask.h"
+#include "picture/blackmask.h"
 #include "platform/textbuffer.h"
 
 namespace nuvrel {

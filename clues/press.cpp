@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "clues/cluetext.h"
-#include "platform/bitmap.h"
+#include "graphics/bitmap.h"
 #include "platform/filestream.h"
 #include "platform/stdstreams.h"
 

@@ -1,26 +1,20 @@
-// The generator's thread decisions and the sizes of its pieces, with the
-// constants they rest on.
+// The sizes of the generator's pieces, with the constants they rest on; the
+// number of threads and the pieces a pass is cut into for them come from
+// the tool's thread policy (platform/threadpolicy.h).
 #include "clues/workplan.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <thread>
 
 #include "clues/numbertext.h"
+#include "platform/threadpolicy.h"
 
 namespace nuvrel {
 
 namespace {
 
-// Below this many pixels a second thread costs more than it saves.
-constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 20;
 // The most threads the generator uses: its passes split in two.
 constexpr unsigned kMostThreads = 2;
-// Kept pieces a pass is cut into when two threads share it: enough that
-// neither waits long for the other at the end, few enough that the small
-// pages each piece starts with (and its last, part-filled large page) stay a
-// small part of a large text.
-constexpr std::size_t kPiecesPerPass = 4;
 // Strips of 64 columns in a piece handed out: the column pass's group.
 constexpr std::size_t kStripsPerPart = 8;
 // The most a handed-out piece of rows can take: enough rows that handing it
@@ -50,13 +44,11 @@ WorkPlan PlanWork(const BlackMask& mask, const ClueTextOptions& options, PieceUs
   if (options.threads != 0) {
     plan.threads = std::min(options.threads, kMostThreads);
   } else {
-    plan.threads = width * height >= kThreadedPixels && std::thread::hardware_concurrency() >= 2
-                       ? kMostThreads
-                       : 1;
+    plan.threads = threads::ClueThreadsFor(width, height);
   }
   if (use == PieceUse::kKept) {
-    std::size_t column_pieces = plan.threads > 1 ? kPiecesPerPass : 1;
-    std::size_t row_pieces = plan.threads > 1 ? kPiecesPerPass : 1;
+    std::size_t column_pieces = threads::CluePiecesPerPass(plan.threads);
+    std::size_t row_pieces = column_pieces;
     if (options.lines_per_piece != 0) {
       column_pieces = CeilDiv(static_cast<std::size_t>(width), options.lines_per_piece);
       row_pieces = CeilDiv(static_cast<std::size_t>(height), options.lines_per_piece);

@@ -1,12 +1,12 @@
-// How the generator shares out its work: whether a second thread helps, and
-// how the text is cut into pieces. Every such decision of the generator is
-// in PlanWork, and every constant it uses is named in workplan.cpp.
+// How the generator shares out its work: the threads the tool's thread
+// policy grants it, and how the text is cut into pieces for them. Every
+// such decision of the generator is in PlanWork.
 #pragma once
 
 #include <cstddef>
 
 #include "clues/cluetext.h"
-#include "platform/blackmask.h"
+#include "picture/blackmask.h"
 
 namespace nuvrel {
 

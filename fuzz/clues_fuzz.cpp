@@ -15,7 +15,7 @@
 #include "clues/cluetext.h"
 #include "cpu/isa.h"
 #include "fuzz/fuzzlimits.h"
-#include "platform/bmpreader.h"
+#include "bmp/bmpreader.h"
 #include "platform/exceptions.h"
 #include "tests/support/cluecheck.h"
 #include "tests/support/kernels.h"

@@ -4,7 +4,7 @@
 // reaches that form too.
 #pragma once
 
-#include "platform/bmpreader.h"
+#include "bmp/bmpreader.h"
 
 namespace nuvrel::fuzz {
 

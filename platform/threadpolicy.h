@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "bmp/splitter.h"
+#include "platform/splitter.h"
 
 namespace nuvrel::threads {
 

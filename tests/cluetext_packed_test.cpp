@@ -22,8 +22,8 @@
 
 #include "clues/cluetext.h"
 #include "cpu/isa.h"
-#include "platform/bitmap.h"
-#include "platform/bmpreader.h"
+#include "graphics/bitmap.h"
+#include "bmp/bmpreader.h"
 #include "platform/exceptions.h"
 #include "tests/support/bmpbuilder.h"
 #include "tests/support/cluecheck.h"

@@ -25,7 +25,7 @@
 #include "cpu/isa.h"
 #include "picture/blackmask.h"
 #include "picture/edgerows.h"
-#include "platform/bitmap.h"
+#include "graphics/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/threadpolicy.h"
 #include "tests/support/bmpbuilder.h"

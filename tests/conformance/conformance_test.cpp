@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "clues/cluetext.h"
-#include "platform/bitmap.h"
+#include "graphics/bitmap.h"
 #include "platform/exceptions.h"
 #include "tests/support/grid.h"
 #include "tests/support/tempdir.h"

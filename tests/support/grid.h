@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/blackmask.h"
+#include "picture/blackmask.h"
 
 namespace nuvrel::test {
 

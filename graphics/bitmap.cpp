@@ -1,7 +1,7 @@
 // Loading a picture: the file read whole, or a few rows at a time on two
 // threads, or left open for a large 1-bit picture's rows; the reader does
 // the decoding with the threads lent to it here.
-#include "platform/bitmap.h"
+#include "graphics/bitmap.h"
 
 #include <algorithm>
 #include <optional>
