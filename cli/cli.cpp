@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "cli/sheetcommand.h"
 #include "clues/startcommand.h"
 #include "platform/exceptions.h"
 #include "platform/stdio.h"
@@ -28,6 +29,7 @@ constexpr char kUsage[] =
 }  // namespace
 
 int RunCluesCommand(std::span<const std::string> args) {
+  if (IsSheetCommand(args)) return RunSheetCommand(args);
   // Options come before "--"; after it every argument is a name, so that a
   // picture called "-x" can still be named.
   std::vector<std::string> names;
@@ -49,7 +51,7 @@ int RunCluesCommand(std::span<const std::string> args) {
     }
   }
   if (help && !bad_option && names.empty()) {
-    WriteStandardOutput(std::string_view(kUsage));
+    WriteStandardOutput(std::string(kUsage) + kSheetUsage);
     return kExitSuccess;
   }
   if (version && !help && !bad_option && names.empty()) {
