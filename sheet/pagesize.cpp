@@ -15,13 +15,13 @@ SheetPage ChoosePage(Paper paper, std::int64_t across, std::int64_t down) {
     return std::min((width - 2 * kPageMargin) / cells_across,
                     (height - 2 * kPageMargin - kTitleBand) / cells_down);
   };
-  SheetPage page{paper_width, paper_height, cell_on(paper_width, paper_height)};
-  const double sideways = cell_on(paper_height, paper_width);
+  // Upright unless the side way gives larger cells, as drawn: a small puzzle
+  // gets the largest cells both ways and stays upright.
+  SheetPage page{paper_width, paper_height,
+                 std::min(cell_on(paper_width, paper_height), kLargestCell)};
+  const double sideways = std::min(cell_on(paper_height, paper_width), kLargestCell);
   if (sideways > page.cell) page = SheetPage{paper_height, paper_width, sideways};
-  if (page.cell >= kSmallestCell) {
-    page.cell = std::min(page.cell, kLargestCell);
-    return page;
-  }
+  if (page.cell >= kSmallestCell) return page;
   page.cell = kSmallestCell;
   page.width = std::max(page.width, cells_across * kSmallestCell + 2 * kPageMargin);
   page.height = std::max(page.height, cells_down * kSmallestCell + 2 * kPageMargin + kTitleBand);

@@ -29,9 +29,10 @@ constexpr double kEdgeLine = 2.0;
 // The clue areas' shade: light enough that no printer drowns the numbers.
 constexpr double kClueShade = 0.9;
 constexpr double kTitleSize = 16.0;
-// A number's height, and its width at most, as parts of a cell.
-constexpr double kNumberSize = 0.6;
-constexpr double kNumberWidth = 0.86;
+// A number's size, and its width at most, as parts of a cell: two figures
+// keep clear of the bold line at the grid's edge.
+constexpr double kNumberSize = 0.55;
+constexpr double kNumberWidth = 0.8;
 constexpr char kFontFamily[] = "DejaVu Sans";
 
 struct Output {
@@ -153,8 +154,11 @@ class SheetPainter {
       const std::int64_t count = std::max<std::int64_t>(static_cast<std::int64_t>(runs.size()), 1);
       for (std::int64_t i = 0; i < count; ++i) {
         const std::int64_t place = layout_.row_clue_places - count + i;
+        // Moved left by half the grid's edge, which takes that much of the
+        // place next to it.
         Number(runs.empty() ? 0 : runs[static_cast<std::size_t>(i)],
-               layout_.left + Across(place) + cell_ / 2, layout_.grid_top + Across(y) + cell_ / 2);
+               layout_.left + Across(place) + cell_ / 2 - kEdgeLine / 2,
+               layout_.grid_top + Across(y) + cell_ / 2);
       }
     }
   }

@@ -23,6 +23,8 @@ TEST(SheetPage, ChoosePage) {
       // A small puzzle: the cells stop at 9 mm instead of filling the page.
       {"small", Paper::kA4, 8, 8, {kA4Width, kA4Height, 25.51}},
       {"empty", Paper::kA4, 0, 0, {kA4Width, kA4Height, 25.51}},
+      // Wide but small: the largest cells either way round, so upright.
+      {"small and wide", Paper::kA4, 20, 5, {kA4Width, kA4Height, 25.51}},
       // About 30 x 40 cells with their clues: upright, as wide as fits.
       {"fitting", Paper::kA4, 40, 47, {kA4Width, kA4Height, 13.08}},
       {"letter", Paper::kLetter, 40, 47, {612, 792, 13.5}},
