@@ -2,10 +2,11 @@
 
 #include <vector>
 
-#include "cli/sheetcommand.h"
+#include "cli/sheetlauncher.h"
 #include "clues/startcommand.h"
 #include "platform/exceptions.h"
 #include "platform/stdio.h"
+#include "sheet/sheetcommand.h"
 
 namespace nuvrel {
 
@@ -29,7 +30,7 @@ constexpr char kUsage[] =
 }  // namespace
 
 int RunCluesCommand(std::span<const std::string> args) {
-  if (IsSheetCommand(args)) return RunSheetCommand(args);
+  if (IsSheetCommand(args)) return LaunchSheetCommand(args);
   // Options come before "--"; after it every argument is a name, so that a
   // picture called "-x" can still be named.
   std::vector<std::string> names;

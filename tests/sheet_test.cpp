@@ -338,6 +338,14 @@ TEST_F(Sheet, FailuresLeaveTheOutputAndUsageIsStatusTwo) {
     EXPECT_EQ(err.rfind("Usage: nuvrel-clues ", 0), 0u) << args;
     EXPECT_EQ(ReadFile(dir_.File("out.pdf")), "old sheet") << args;
   }
+  // The tool without nuvrel-sheet beside it or in ../libexec/nuvrel/.
+  std::filesystem::create_directory(dir_.File("alone"));
+  std::filesystem::copy_file(NUVREL_CLI_PATH, dir_.File("alone/nuvrel-clues"));
+  std::string err;
+  EXPECT_EQ(RunShell(dir_, "alone/nuvrel-clues --format pdf 'my picture.bmp' out.pdf", &err), 1);
+  EXPECT_EQ(err, "nuvrel-clues: Cannot run \"" + full +
+                     "/alone/../libexec/nuvrel/nuvrel-sheet\". No such file or directory.\n");
+  EXPECT_EQ(ReadFile(dir_.File("out.pdf")), "old sheet");
   // After "--" every argument is a name, even one that looks like --format.
   WriteFile(dir_.File("--format"), BuildBmp(kPicture, test::BmpLayout{}));
   EXPECT_EQ(RunClues(dir_, "--format pdf -- --format out.pdf"), 0);

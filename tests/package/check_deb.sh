@@ -2,7 +2,8 @@
 # The Debian package made from the build folder the other tests just ran
 # against (cpack installs its programs as they are, no second build): it
 # holds the files a desktop and Debian need, its dependencies were found in
-# the programs, and the tool unpacked from it runs and draws a sheet.
+# the programs, and the tool unpacked from it runs, and draws a sheet with
+# the nuvrel-sheet unpacked with it.
 # Usage: check_deb.sh BUILD_FOLDER
 set -eu
 build=$1
@@ -21,6 +22,7 @@ status=0
 for file in \
   ./usr/bin/nuvrel \
   ./usr/bin/nuvrel-clues \
+  ./usr/libexec/nuvrel/nuvrel-sheet \
   ./usr/share/icons/hicolor/32x32/apps/nuvrel.png \
   ./usr/share/applications/nuvrel.desktop \
   ./usr/share/metainfo/nuvrel.metainfo.xml \
@@ -35,7 +37,8 @@ for page in "$(dirname "$0")"/../../*/*.1; do
   grep -qx "$file" "$work/files" || { echo "missing from the package: $file"; status=1; }
 done
 
-# The libraries the programs link, as dpkg-shlibdeps found them.
+# The libraries the programs link, as dpkg-shlibdeps found them (cairo in
+# nuvrel-sheet: nuvrel-clues is linked statically).
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libc6 libcairo2 libqt6widgets6 fonts-dejavu-core; do
   case ", $depends," in

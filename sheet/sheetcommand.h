@@ -1,8 +1,12 @@
 // nuvrel-clues --format pdf|svg: the picture's puzzle as a sheet to print
-// rather than as a clue file. A file of its own so that the clue file's
-// command line stays as it is.
+// rather than as a clue file. The tool itself only recognises the command
+// (IsSheetCommand, kSheetUsage: this header alone, nothing to link) and runs
+// the program nuvrel-sheet in its place, which links this library and runs
+// RunSheetCommand: so the tool needs neither cairo nor the font libraries,
+// and stays linked statically.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -25,7 +29,17 @@ inline constexpr char kSheetUsage[] =
 
 // True when the arguments ask for a sheet: --format pdf or --format svg
 // before any "--".
-bool IsSheetCommand(std::span<const std::string> args);
+inline bool IsSheetCommand(std::span<const std::string> args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--") return false;
+    if (args[i] == "--format=pdf" || args[i] == "--format=svg") return true;
+    if (args[i] == "--format" && i + 1 < args.size() &&
+        (args[i + 1] == "pdf" || args[i + 1] == "svg")) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // Runs the sheet command on the arguments after the program name and returns
 // the exit status: 0, 1 when the picture cannot be read or the sheet cannot

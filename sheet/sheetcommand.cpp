@@ -1,13 +1,12 @@
 // The sheet command: options, the picture read as for a clue file, the sheet
 // drawn whole in memory, then written.
-#include "cli/sheetcommand.h"
+#include "sheet/sheetcommand.h"
 
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <vector>
 
-#include "cli/cli.h"
 #include "clues/cluetext.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
@@ -24,6 +23,11 @@ std::optional<SheetFormat> FormatNamed(const std::string& name) {
   if (name == "svg") return SheetFormat::kSvg;
   return std::nullopt;
 }
+
+// The exit statuses, as the clue command's.
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
 
 struct SheetRequest {
   SheetOptions options;
@@ -97,15 +101,6 @@ std::string MakeSheet(const SheetRequest& request) {
 }
 
 }  // namespace
-
-bool IsSheetCommand(std::span<const std::string> args) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--") return false;
-    if (args[i] == "--format=pdf" || args[i] == "--format=svg") return true;
-    if (args[i] == "--format" && i + 1 < args.size() && FormatNamed(args[i + 1])) return true;
-  }
-  return false;
-}
 
 int RunSheetCommand(std::span<const std::string> args) {
   std::optional<SheetRequest> request = ReadRequest(args);
