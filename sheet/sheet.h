@@ -30,4 +30,9 @@ using CellIsBlack = std::function<bool(std::int64_t x, std::int64_t y)>;
 std::string DrawSheet(const ClueLists& clues, const SheetOptions& options,
                       const CellIsBlack& is_black = nullptr);
 
+// Releases what cairo and fontconfig keep for the life of the process (the
+// fonts found, the faces opened), once no sheet is being drawn: the program
+// calls it when done, so that leak checkers find only memory truly lost.
+void ReleaseDrawingCaches();
+
 }  // namespace nuvrel

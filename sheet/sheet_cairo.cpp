@@ -1,9 +1,11 @@
 // The sheet drawn with cairo: one drawing for both PDF and SVG, written into
 // memory so that nothing reaches the output file unless the whole drawing
-// was made. A file of its own because it is the only one that calls cairo.
+// was made. A file of its own because it is the only one that calls cairo
+// (and fontconfig, whose caches it releases).
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
@@ -274,6 +276,11 @@ std::string DrawSheet(const ClueLists& clues, const SheetOptions& options,
   }
   if (svg) return WithTextLayer(std::move(output.bytes), texts);
   return std::move(output.bytes);
+}
+
+void ReleaseDrawingCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 }  // namespace nuvrel

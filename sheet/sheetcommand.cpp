@@ -95,6 +95,9 @@ std::string MakeSheet(const SheetRequest& request) {
       return bitmap.Mask().IsBlack(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
     };
   }
+  struct Release {
+    ~Release() { ReleaseDrawingCaches(); }
+  } release;
   std::string sheet = DrawSheet(clues, request.options, is_black);
   bitmap.EnsureIntact();
   return sheet;
