@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "cli/sheetlauncher.h"
 #include "clues/press.h"
 #include "platform/exceptions.h"
 #include "platform/stdstreams.h"
+#include "sheet/sheetcommand.h"
 
 namespace nuvrel {
 
@@ -28,6 +30,7 @@ constexpr char kUsage[] =
 }  // namespace
 
 int RunCluesCommand(std::span<const std::string> args) {
+  if (IsSheetCommand(args)) return LaunchSheetCommand(args);
   // Options come before "--"; after it every argument is a name, so that a
   // picture called "-x" can still be named.
   std::vector<std::string> names;
@@ -49,7 +52,7 @@ int RunCluesCommand(std::span<const std::string> args) {
     }
   }
   if (help && !bad_option && names.empty()) {
-    WriteStandardOutput(std::string_view(kUsage));
+    WriteStandardOutput(std::string(kUsage) + kSheetUsage);
     return kExitSuccess;
   }
   if (version && !help && !bad_option && names.empty()) {

@@ -9,6 +9,8 @@ nuvrel_packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
+  libcairo2-dev fonts-dejavu-core
+  poppler-utils libxml2-utils
 )
 
 nuvrel_setup() {
