@@ -1,3 +1,6 @@
+// The benchmark's pictures: each case drawn row by row straight into a BMP
+// file, with its clue text worked out from the drawn pixels by the shared
+// reference, never from a decoded file.
 #include "bench/cases.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// The BMP reader's front: the file and information headers, the colour table
+// and bit-field masks, every size checked before memory is taken, and the
+// choice of picture form; the pixels are left to the row and run-length
+// decoders.
 #include "bmp/bmpreader.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// Run-length data (RLE8, RLE4) painted into a word mask, or gathered as its
+// rows' edges for a drawing of long runs; its own file because the codes'
+// walk, the split between two parts and the edge form share nothing with
+// uncompressed rows.
 #include "bmp/bmprle.h"
 
 #include <algorithm>

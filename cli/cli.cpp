@@ -1,3 +1,5 @@
+// nuvrel-clues: its arguments, its usage text and exit statuses, and the
+// line a failure writes to standard error; the work is the press's.
 #include "cli/cli.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// The command-line tool's entry: the arguments handed to RunCluesCommand.
 #include <string>
 #include <vector>
 

@@ -1,3 +1,4 @@
+// The exceptions' class names and the text the error report shows.
 #include "platform/exceptions.h"
 
 namespace nuvrel {

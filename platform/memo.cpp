@@ -1,3 +1,5 @@
+// The memo's text, kept in the pieces it was built in, and its saving to a
+// file with one write.
 #include "platform/memo.h"
 
 #include <span>

@@ -1,3 +1,5 @@
+// The clue text of small pictures against hand-written texts and the
+// reference: the format's rules, line by line.
 #include "clues/cluetext.h"
 
 #include <gtest/gtest.h>

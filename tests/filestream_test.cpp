@@ -1,3 +1,5 @@
+// The file stream: opening, creating, reading and writing, and the messages
+// of each failure with the full path and the system's text.
 #include "platform/filestream.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// One press end to end: files on disk in, the clue file or the memo out,
+// and what each failure leaves behind.
 #include "clues/press.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Watches for the application's error box while a test presses the button,
+// reads it and closes it, so the test can go on.
 #include "tests/gui/boxwatcher.h"
 
 #include <QAbstractButton>

@@ -1,3 +1,5 @@
+// BMP files built in memory from a grid, in every layout the reader takes,
+// with header fields the tests can override.
 #include "tests/support/bmpbuilder.h"
 
 #include <algorithm>

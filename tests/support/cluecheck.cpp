@@ -1,3 +1,4 @@
+// The shape every clue text must have, checked without the picture.
 #include "tests/support/cluecheck.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// Pictures written as text, turned into black masks for the tests.
 #include "tests/support/grid.h"
 
 #include <cstring>

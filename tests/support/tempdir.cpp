@@ -1,3 +1,4 @@
+// A fresh folder for each test, removed with everything in it afterwards.
 #include "tests/support/tempdir.h"
 
 #include <atomic>
