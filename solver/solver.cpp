@@ -50,7 +50,8 @@ class Engine {
   Outcome Probe();
   Outcome Search();
   std::uint8_t Preferred(std::size_t cell) const;
-  std::size_t Choose() const;
+  // The cell to choose next; every cell before `from` is known.
+  std::size_t Choose(std::size_t from) const;
 
   const Options& options_;
   std::size_t width_;
@@ -195,20 +196,14 @@ std::uint8_t Engine::Preferred(std::size_t cell) const {
   return kBlack;
 }
 
-std::size_t Engine::Choose() const {
-  // A cell of the line with the fewest unknown cells: its choices settle the
-  // line soonest and propagate furthest.
-  std::size_t best = 0;
-  std::uint32_t fewest = UINT32_MAX;
-  for (std::size_t line = 0; line < unknown_.size(); ++line) {
-    if (unknown_[line] > 0 && unknown_[line] < fewest) {
-      fewest = unknown_[line];
-      best = line;
-    }
-  }
-  for (std::size_t i = 0;; ++i) {
-    if (cells_[CellOf(best, i)] == kUnknown) return CellOf(best, i);
-  }
+std::size_t Engine::Choose(std::size_t from) const {
+  // The first open cell in reading order: the rows above it are then
+  // settled, so each column's line solver sees a settled start and a wrong
+  // choice shows within a few rows. (Measured on noise against the cell of
+  // the line with the fewest open cells, which thrashes: bench/SOLVER.md.)
+  while (cells_[from] != kUnknown)
+    ++from;
+  return from;
 }
 
 // With the goal known, four cells that line logic leaves open, at the
@@ -376,13 +371,25 @@ Engine::Outcome Engine::Search() {
     bool flipped;
   };
   std::vector<Choice> choices;
+  const std::size_t root = trail_.size();
   for (;;) {
     bool dead_end = false;
     if (unknown_total_ == 0) {
       if (Found()) return Outcome::kOk;
+      if (goal_.empty()) {
+        // The first solution: from here on the question is the goal's, a
+        // solution that differs from it, so the search starts again with
+        // the first solution as the goal.
+        goal_ = result_.first;
+        choices.clear();
+        Undo(root);
+        if (FindTrade()) return Outcome::kOk;
+        if (stopped_) return Outcome::kStopped;
+        continue;
+      }
       dead_end = true;
     } else {
-      const std::size_t cell = Choose();
+      const std::size_t cell = Choose(choices.empty() ? 0 : choices.back().cell);
       const std::uint8_t value = Preferred(cell);
       choices.push_back({trail_.size(), cell, value == kBlack ? kWhite : kBlack, false});
       ++result_.search_steps;
@@ -432,6 +439,7 @@ Result Engine::Run() {
     return std::move(result_);
   }
   if (outcome == Outcome::kContradiction) {
+    result_.line_decided = 0;
     result_.verdict = Verdict::kNone;
     return std::move(result_);
   }
@@ -463,6 +471,16 @@ Result Engine::Run() {
       if (result_.first.empty()) result_.first = goal_;
       result_.verdict = Verdict::kUniqueNeedsSearch;
       return std::move(result_);
+    }
+    // A probe that completed the grid found a solution: look for a second
+    // as with a goal.
+    if (goal_.empty() && !result_.first.empty()) {
+      goal_ = result_.first;
+      if (FindTrade()) {
+        result_.verdict = Verdict::kMultiple;
+        return std::move(result_);
+      }
+      if (stopped_) return std::move(result_);
     }
   }
   outcome = Search();

@@ -49,7 +49,8 @@ struct Options {
 
 struct Result {
   Verdict verdict = Verdict::kUnknown;
-  // Cells decided by line logic alone, before probing or search.
+  // Cells decided by line logic alone, before probing or search; 0 when it
+  // finds that the clues contradict.
   std::uint64_t line_decided = 0;
   std::uint64_t probes = 0;        // cells set one way to see what follows
   std::uint64_t search_steps = 0;  // choices made in the search
