@@ -15,6 +15,63 @@
 namespace nuvrel::solver {
 
 bool LineSolver::Solve(std::span<const std::uint32_t> clue, std::span<std::uint8_t> cells) {
+  // Known cells at the ends, up to their last white cell, hold whole blocks:
+  // they are checked against the clue's first and last blocks and left out,
+  // so a line that settles from its ends inwards costs less each time.
+  const std::size_t n = cells.size();
+  std::size_t lo = 0;
+  std::size_t first = 0;
+  {
+    std::size_t run = 0;
+    std::size_t j = 0;
+    std::size_t p = 0;
+    for (; p < n && cells[p] != kUnknown; ++p) {
+      if (cells[p] == kBlack) {
+        ++run;
+        continue;
+      }
+      if (run > 0) {
+        if (j == clue.size() || clue[j] != run) return false;
+        ++j;
+        run = 0;
+      }
+      lo = p + 1;
+      first = j;
+    }
+    work_ += p;
+    if (p == n) {
+      // Every cell known: the line fits only its own blocks.
+      if (run > 0) {
+        if (j == clue.size() || clue[j] != run) return false;
+        ++j;
+      }
+      return j == clue.size();
+    }
+  }
+  std::size_t hi = n;
+  std::size_t last = clue.size();
+  {
+    std::size_t run = 0;
+    std::size_t j = clue.size();
+    for (std::size_t p = n; p-- > lo && cells[p] != kUnknown;) {
+      ++work_;
+      if (cells[p] == kBlack) {
+        ++run;
+        continue;
+      }
+      if (run > 0) {
+        if (j == first || clue[j - 1] != run) return false;
+        --j;
+        run = 0;
+      }
+      hi = p;
+      last = j;
+    }
+  }
+  return SolveSpan(clue.subspan(first, last - first), cells.subspan(lo, hi - lo));
+}
+
+bool LineSolver::SolveSpan(std::span<const std::uint32_t> clue, std::span<std::uint8_t> cells) {
   const std::size_t n = cells.size();
   const std::size_t k = clue.size();
   std::uint64_t total = 0;  // blocks and the white cell after each

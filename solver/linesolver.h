@@ -31,6 +31,9 @@ class LineSolver {
   std::uint64_t Work() const { return work_; }
 
  private:
+  // The dynamic program on the cells between the known ends.
+  bool SolveSpan(std::span<const std::uint32_t> clue, std::span<std::uint8_t> cells);
+
   std::vector<std::uint8_t> forward_;
   std::vector<std::uint8_t> backward_;
   std::vector<std::uint32_t> whites_before_;
