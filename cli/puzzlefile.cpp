@@ -277,7 +277,10 @@ PuzzleFile XmlReader::Read() {
   char black = 'X';
   char white = '.';
   std::vector<std::vector<std::uint32_t>>* clues = nullptr;
-  std::vector<std::uint32_t>* line = nullptr;
+  // Whether a <line> is open: its counts go to clues->back(). A pointer to
+  // that line would dangle when the list grows or a second <clues> of the
+  // same kind starts.
+  bool in_line = false;
   bool seen_rows = false;
   bool seen_columns = false;
   bool in_puzzle = false;
@@ -321,6 +324,7 @@ PuzzleFile XmlReader::Read() {
         if (colour == "white") white = character[0];
       }
     } else if (name == "clues") {
+      in_line = false;
       if (closing) {
         clues = nullptr;
         continue;
@@ -337,14 +341,10 @@ PuzzleFile XmlReader::Read() {
       }
       clues->clear();
     } else if (name == "line" && clues != nullptr) {
-      if (closing) {
-        line = nullptr;
-      } else {
-        line = &clues->emplace_back();
-        if (empty_element) line = nullptr;
-      }
+      if (!closing) clues->emplace_back();
+      in_line = !closing && !empty_element;
     } else if (name == "count" && !closing) {
-      if (line == nullptr) Fail(tag_at, "a count outside a line of clues");
+      if (!in_line || clues == nullptr) Fail(tag_at, "a count outside a line of clues");
       const std::string_view colour = Attribute(tag, "color");
       if (!colour.empty() && colour != "black") {
         Fail(tag_at, "a count of colour " + Quote(colour) + ": only black is read");
@@ -353,7 +353,7 @@ PuzzleFile XmlReader::Read() {
       if (close == std::string_view::npos) Fail(tag_at, "a count without </count>");
       const std::uint32_t count =
           ParseNumber(Trim(bytes_.substr(pos, close - pos)), LineAt(tag_at));
-      if (count != 0) line->push_back(count);
+      if (count != 0) clues->back().push_back(count);
       pos = close + 8;
     } else if (name == "solution") {
       const std::string_view type = Attribute(tag, "type");
