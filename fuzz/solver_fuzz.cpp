@@ -60,7 +60,10 @@ int Count(const Puzzle& puzzle) {
 void Check(const Puzzle& puzzle, std::span<const std::uint8_t> goal) {
   nuvrel::solver::Options options;
   options.goal = goal;
+  // A bounded amount of work, whatever the puzzle: the verdict may then be
+  // unknown, never late.
   int looks = 0;
+  options.work_between_looks = std::uint64_t{1} << 16;
   options.expired = [&] { return ++looks > 50; };
   const Result result = nuvrel::solver::Solve(puzzle, options);
   const bool goal_fits = !goal.empty() && nuvrel::solver::Fits(puzzle, goal);
