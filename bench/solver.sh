@@ -54,7 +54,7 @@ for name in "${cases[@]}"; do
   probes=$(sed -n 's/^probes: //p' "$report")
   steps=$(sed -n 's/^search steps: //p' "$report")
   seconds=$(sed -n 's/^time: \([0-9.]*\) s$/\1/p' "$report")
-  read -r wall peak <"$report.time"
+  read -r wall peak < <(tail -n 1 "$report.time")
   printf '%-22s %-22s %10s %10s %10s %9s %9d\n' "$name" "$verdict (exit $status)" "$probes" \
     "$steps" "$seconds" "$wall" $((peak / 1024))
   rm -f "$report" "$report.time"

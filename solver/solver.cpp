@@ -59,7 +59,8 @@ class Engine {
   std::size_t cells_count_;
   std::vector<std::vector<std::uint32_t>> clues_;  // rows, then columns
   std::vector<std::uint8_t> goal_;                 // 0 or 1 a cell, or empty
-  std::vector<std::uint8_t> cells_;
+  std::vector<std::uint8_t> cells_;                // row-major
+  std::vector<std::uint8_t> columns_;              // the same, column-major
   std::vector<std::uint32_t> trail_;
   std::vector<std::uint32_t> unknown_;  // unknown cells of each line
   std::size_t unknown_total_ = 0;
@@ -117,6 +118,7 @@ void Engine::ClearQueue() {
 
 void Engine::Set(std::size_t cell, std::uint8_t value, std::size_t solved_line) {
   cells_[cell] = value;
+  columns_[(cell % width_) * height_ + cell / width_] = value;
   trail_.push_back(static_cast<std::uint32_t>(cell));
   const std::size_t row = cell / width_;
   const std::size_t column = height_ + cell % width_;
@@ -132,6 +134,7 @@ void Engine::Undo(std::size_t mark) {
     const std::size_t cell = trail_.back();
     trail_.pop_back();
     cells_[cell] = kUnknown;
+    columns_[(cell % width_) * height_ + cell / width_] = kUnknown;
     ++unknown_[cell / width_];
     ++unknown_[height_ + cell % width_];
     ++unknown_total_;
@@ -153,17 +156,18 @@ Engine::Outcome Engine::Propagate() {
     --queue_count_;
     queued_[line] = 0;
     const std::size_t length = LineLength(line);
-    line_.resize(length);
-    for (std::size_t i = 0; i < length; ++i)
-      line_[i] = cells_[CellOf(line, i)];
+    // Rows are read from the cells, columns from their transposed copy:
+    // both lie in a row of memory.
+    const std::uint8_t* known =
+        line < height_ ? &cells_[line * width_] : &columns_[(line - height_) * height_];
+    line_.assign(known, known + length);
     const std::uint64_t before = line_solver_.Work();
     if (!line_solver_.Solve(clues_[line], line_)) {
       ClearQueue();
       return Outcome::kContradiction;
     }
     for (std::size_t i = 0; i < length; ++i) {
-      const std::size_t cell = CellOf(line, i);
-      if (cells_[cell] == kUnknown && line_[i] != kUnknown) Set(cell, line_[i], line);
+      if (known[i] == kUnknown && line_[i] != kUnknown) Set(CellOf(line, i), line_[i], line);
     }
     if (Tick(line_solver_.Work() - before + length)) {
       ClearQueue();
@@ -419,6 +423,7 @@ Engine::Outcome Engine::Search() {
 
 Result Engine::Run() {
   cells_.assign(cells_count_, kUnknown);
+  columns_.assign(cells_count_, kUnknown);
   trail_.reserve(cells_count_);
   unknown_.resize(height_ + width_);
   for (std::size_t line = 0; line < height_ + width_; ++line) {
