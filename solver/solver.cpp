@@ -14,6 +14,9 @@ namespace nuvrel::solver {
 
 namespace {
 
+// Line solver tables of this many cells are always allowed, whatever the
+// grid's size.
+constexpr std::uint64_t kTableCellsAlways = std::uint64_t{1} << 26;
 // How far apart, in rows and in columns, the four cells of a trade may be.
 constexpr std::int64_t kTradeReach = 8;
 
@@ -422,6 +425,21 @@ Engine::Outcome Engine::Search() {
 }
 
 Result Engine::Run() {
+  // The line solver's tables take (clues + 1) x (slack + 1) bytes for a
+  // line; a puzzle whose longest table would pass a small multiple of the
+  // grid is not taken on (one very long line with many short clues).
+  std::uint64_t largest_table = 0;
+  for (std::size_t line = 0; line < height_ + width_; ++line) {
+    std::uint64_t total = 0;
+    for (const std::uint32_t length : clues_[line])
+      total += std::uint64_t{length} + 1;
+    const std::uint64_t room = std::uint64_t{LineLength(line)} + 1;
+    if (total > room) continue;  // contradicts; no table is made
+    largest_table = std::max(largest_table, (clues_[line].size() + 1) * (room - total + 1));
+  }
+  if (largest_table > std::max<std::uint64_t>(kTableCellsAlways, 8 * std::uint64_t{cells_count_})) {
+    return std::move(result_);
+  }
   cells_.assign(cells_count_, kUnknown);
   columns_.assign(cells_count_, kUnknown);
   trail_.reserve(cells_count_);

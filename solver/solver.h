@@ -67,7 +67,10 @@ struct Result {
 // kUnknown.
 inline constexpr std::uint64_t kMaxCells = std::uint64_t{1} << 31;
 
-// Settles the puzzle. The puzzle must hold `width` columns and `height` rows
+// Settles the puzzle. A puzzle one of whose lines would need a line solver
+// table of more than 64 Mi cells and more than 8 bytes a grid cell (a very
+// long line with very many short clues) gets kUnknown at once. The puzzle
+// must hold `width` columns and `height` rows
 // (the readers see to it); its memory is a small multiple of the grid's cells
 // and of its clues.
 Result Solve(const Puzzle& puzzle, const Options& options = {});

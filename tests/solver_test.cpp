@@ -285,6 +285,23 @@ TEST(Solver, AGoalThatDoesNotFitIsNotUsed) {
   EXPECT_EQ(result.first, picture);
 }
 
+TEST(Solver, ALineTooCostlyForTheLineSolverIsUnknown) {
+  // One row of 40000 cells with 10000 blocks of 1: its table would take
+  // 200 million cells, far more than the grid.
+  Puzzle puzzle{40000, 1, {}, {std::vector<std::uint32_t>(10000, 1)}};
+  for (int x = 0; x < 40000; ++x) {
+    puzzle.columns.push_back(x % 4 == 0 ? std::vector<std::uint32_t>{1}
+                                        : std::vector<std::uint32_t>{});
+  }
+  EXPECT_EQ(Solve(puzzle).verdict, Verdict::kUnknown);
+  // A tenth of the blocks (38 million table cells) is within bounds.
+  puzzle.rows[0].resize(1000);
+  for (int x = 0; x < 40000; ++x) {
+    puzzle.columns[x] = x % 40 == 0 ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{};
+  }
+  EXPECT_EQ(Solve(puzzle).verdict, Verdict::kUniqueLineSolvable);
+}
+
 Picture Noise(int width, int height, unsigned seed) {
   std::mt19937 random(seed);
   Picture picture(static_cast<std::size_t>(width * height));
