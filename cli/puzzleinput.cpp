@@ -40,7 +40,6 @@ PuzzleInput LoadPuzzleInput(const std::string& name, std::uint64_t max_goal_cell
     if (input.from_picture) {
       TBitmap bitmap;
       bitmap.LoadFromFile(name);
-      input.clue_text = BuildClueText(bitmap);
       const std::uint64_t cells =
           static_cast<std::uint64_t>(bitmap.Width()) * static_cast<std::uint64_t>(bitmap.Height());
       if (cells > max_goal_cells) {
@@ -48,6 +47,7 @@ PuzzleInput LoadPuzzleInput(const std::string& name, std::uint64_t max_goal_cell
                          std::to_string(bitmap.Height()) + " cells is larger than the " +
                          std::to_string(max_goal_cells) + " cells this command takes.");
       }
+      input.clue_text = BuildClueText(bitmap);
       input.file = ReadPuzzleFile(input.clue_text);
       input.file.goal.resize(static_cast<std::size_t>(cells));
       const BlackMask& mask = bitmap.Mask();
