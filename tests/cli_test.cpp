@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -238,6 +239,49 @@ TEST(CheckCommand, MarkDrawsTheSolutionLargeWithItsGrid) {
   WriteFile(dir.File("none.txt"), "1 1\r\n1 \r\n\r\n");
   EXPECT_EQ(RunClues(dir, "--check --mark none-mark.bmp none.txt").status, 4);
   EXPECT_FALSE(std::filesystem::exists(dir.File("none-mark.bmp")));
+}
+
+// The colour of pixel (x, y) from the top of a 24-bit bottom-up BMP file.
+std::string PixelOf(const std::string& bmp, int x, int y) {
+  const auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 3])) << 24;
+  };
+  const std::uint32_t width = u32(18);
+  const std::uint32_t height = u32(22);
+  const std::size_t row_bytes = (width * 3 + 3) / 4 * 4;
+  const std::size_t at = u32(10) + (height - 1 - static_cast<std::uint32_t>(y)) * row_bytes +
+                         static_cast<std::size_t>(x) * 3;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02x%02x%02x", static_cast<unsigned char>(bmp[at + 2]),
+                static_cast<unsigned char>(bmp[at + 1]), static_cast<unsigned char>(bmp[at]));
+  return text;
+}
+
+TEST(CheckCommand, MarkColoursOpenAndDifferingCells) {
+  // A swap inside a picture whose other cells line logic decides: the four
+  // swapped cells differ (red where the picture is black, pink where white).
+  TempDir dir;
+  WritePicture(dir, "swap.bmp", {"....", ".#..", "..#.", "...."});
+  ASSERT_EQ(RunClues(dir, "--check --mark mark.bmp swap.bmp").status, 3);
+  const std::string bmp = ReadFile(dir.File("mark.bmp"));
+  const auto centre = [&](int x, int y) { return PixelOf(bmp, x * 17 + 8, y * 17 + 8); };
+  EXPECT_EQ(centre(0, 0), "ffffff");
+  EXPECT_EQ(centre(1, 1), "c80000");
+  EXPECT_EQ(centre(2, 2), "c80000");
+  EXPECT_EQ(centre(2, 1), "ffaaaa");
+  EXPECT_EQ(centre(1, 2), "ffaaaa");
+  // Grid lines: dark at the border and every fifth line, grey between.
+  EXPECT_EQ(PixelOf(bmp, 0, 8), "3c3c3c");
+  EXPECT_EQ(PixelOf(bmp, 17, 8), "bebebe");
+  // Time out before anything is decided: open cells in light blue.
+  WritePicture(dir, "noise.bmp", Noise(300, 5));
+  ASSERT_EQ(RunClues(dir, "--format nin noise.bmp noise.nin").status, 0);
+  ASSERT_EQ(RunClues(dir, "--check --time-limit 0 --mark open.bmp noise.nin").status, 5);
+  const std::string open = ReadFile(dir.File("open.bmp"));
+  EXPECT_EQ(PixelOf(open, 3 * 7 + 3, 3 * 7 + 3), "aac8ff");
 }
 
 TEST(FormatCommand, EveryFormatIsReadBackByTheCheck) {
