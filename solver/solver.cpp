@@ -161,8 +161,8 @@ Engine::Outcome Engine::Propagate() {
     const std::size_t length = LineLength(line);
     // Rows are read from the cells, columns from their transposed copy:
     // both lie in a row of memory.
-    const std::uint8_t* known =
-        line < height_ ? &cells_[line * width_] : &columns_[(line - height_) * height_];
+    const std::uint8_t* known = line < height_ ? cells_.data() + line * width_
+                                               : columns_.data() + (line - height_) * height_;
     line_.assign(known, known + length);
     const std::uint64_t before = line_solver_.Work();
     if (!line_solver_.Solve(clues_[line], line_)) {
