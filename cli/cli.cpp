@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "cli/check.h"
 #include "cli/sheetlauncher.h"
 #include "clues/press.h"
 #include "platform/exceptions.h"
@@ -18,21 +19,40 @@ constexpr char kProgram[] = "nuvrel-clues";
 constexpr char kVersion[] = "nuvrel-clues 0.2\n";
 constexpr char kUsage[] =
     "Usage: nuvrel-clues [--] INPUT OUTPUT\n"
+    "       nuvrel-clues --format FORMAT [--] INPUT OUTPUT\n"
+    "       nuvrel-clues --check [--time-limit SECONDS] [--mark OUT.bmp] [--] INPUT\n"
     "Reads the black-and-white BMP picture INPUT and writes the clues of its\n"
     "nonogram to OUTPUT, replacing any file of that name; OUTPUT - writes them\n"
     "to standard output. The clue file holds a line with the width and the\n"
     "height, then the runs of black pixels of every column and of every row.\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
+    "  --format FORMAT       write the puzzle in FORMAT: text (the clue file, the\n"
+    "                        default), non, xml (puzzleset) or nin; INPUT may also\n"
+    "                        be a puzzle file of any of these formats; pdf and svg\n"
+    "                        draw a sheet to print (see below)\n"
+    "  --check               tell whether the puzzle of INPUT (a picture or a\n"
+    "                        puzzle file) has exactly one solution; the first\n"
+    "                        line of the report is unique line-solvable, unique\n"
+    "                        needs-search, multiple, none or unknown\n"
+    "  --time-limit SECONDS  give up a check with unknown after SECONDS (60)\n"
+    "  --mark OUT.bmp        draw the check's solution into OUT.bmp: cells line\n"
+    "                        logic leaves open in blue, cells where a second\n"
+    "                        solution differs in red\n"
+    "  --help                show this text and exit\n"
+    "  --version             show the version and exit\n"
     "\n"
-    "Exit status: 0 on success, 1 when the picture cannot be read or the clue\n"
-    "file cannot be written (the reason is on standard error), 2 on wrong usage.\n";
+    "Exit status: 0 on success (for --check: unique), 1 when INPUT cannot be\n"
+    "read or OUTPUT cannot be written (the reason is on standard error), 2 on\n"
+    "wrong usage; --check: 3 multiple, 4 none, 5 unknown.\n";
 
 }  // namespace
 
 int RunCluesCommand(std::span<const std::string> args) {
+  // Sheets are drawn by another program; the check and the other exports
+  // parse their own options.
   if (IsSheetCommand(args)) return LaunchSheetCommand(args);
+  if (HasOption(args, "--check")) return RunCheckCommand(args);
+  if (HasOption(args, "--format")) return RunFormatCommand(args);
   // Options come before "--"; after it every argument is a name, so that a
   // picture called "-x" can still be named.
   std::vector<std::string> names;

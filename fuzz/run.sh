@@ -12,13 +12,13 @@ source tools/setup.sh
 nuvrel_setup
 
 cmake --preset fuzz >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target bmpreader_fuzz clues_fuzz fuzz_seeds
+cmake --build build-fuzz -j"$(nproc)" --target bmpreader_fuzz clues_fuzz solver_fuzz fuzz_seeds
 
 mkdir -p fuzz/out/crashes fuzz/out/seeds
 build-fuzz/fuzz/fuzz_seeds fuzz/out/seeds
 suite=../shared/bmpsuite
 pids=()
-for target in bmpreader clues; do
+for target in bmpreader clues solver; do
   corpus=fuzz/out/corpus-$target
   mkdir -p "$corpus"
   seeds=(fuzz/out/seeds fuzz/regressions)
@@ -26,15 +26,17 @@ for target in bmpreader clues; do
   # The clue target pays for every pixel twice over; smaller files keep its pace.
   max_len=65536
   [ "$target" = clues ] && max_len=8192
+  dict=(-dict=fuzz/bmp.dict)
+  [ "$target" = solver ] && dict=()
   build-fuzz/fuzz/${target}_fuzz "$corpus" "${seeds[@]}" \
-    -dict=fuzz/bmp.dict -max_total_time="$seconds" -max_len=$max_len -timeout=10 \
+    "${dict[@]}" -max_total_time="$seconds" -max_len=$max_len -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix=fuzz/out/crashes/$target- >fuzz/out/$target.log 2>&1 &
   pids+=($!)
 done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-for target in bmpreader clues; do
+for target in bmpreader clues solver; do
   echo "== $target"
   grep -E "(INITED|DONE) +cov|^stat::" fuzz/out/$target.log | tail -n 8 || true
 done

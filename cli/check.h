@@ -1,0 +1,34 @@
+// nuvrel-clues --check and --format: is the puzzle of a picture or a puzzle
+// file a good one, and the puzzle written in the formats other solvers read.
+// Kept out of cli.cpp, which only hands the arguments over.
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace nuvrel {
+
+// Exit statuses of the check, beside kExitSuccess (unique), kExitFailure
+// (INPUT unreadable) and kExitUsage.
+inline constexpr int kExitMultiple = 3;
+inline constexpr int kExitNone = 4;
+inline constexpr int kExitUnknown = 5;
+
+// The time limit of a check when none is given, in seconds.
+inline constexpr double kDefaultTimeLimit = 60;
+
+// Puzzles of more cells than this are not checked: the solver's memory is a
+// small multiple of the cells.
+inline constexpr std::uint64_t kMaxCheckCells = std::uint64_t{1} << 25;
+
+// Runs "--check [--time-limit SECONDS] [--mark OUT.bmp] [--] INPUT" on the
+// arguments after the program name; returns the exit status.
+int RunCheckCommand(std::span<const std::string> args);
+
+// Runs "--format FORMAT [--] INPUT OUTPUT".
+int RunFormatCommand(std::span<const std::string> args);
+
+// True when `option` (or "option=...") comes before any "--".
+bool HasOption(std::span<const std::string> args, const std::string& option);
+
+}  // namespace nuvrel

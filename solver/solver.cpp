@@ -1,0 +1,577 @@
+// The whole-puzzle check: propagation of the exact line solver over rows and
+// columns with a queue of the lines that changed; a quick look, when the
+// goal picture is known, for four cells that can trade colours; probing; and
+// a depth-first search that stops at the second solution. Every assignment
+// goes on one trail, so undoing a probe or a search choice costs what it set
+// and memory stays a small multiple of the grid.
+#include "solver/solver.h"
+
+#include <algorithm>
+
+#include "solver/linesolver.h"
+
+namespace nuvrel::solver {
+
+namespace {
+
+// Line solver tables of this many cells are always allowed, whatever the
+// grid's size.
+constexpr std::uint64_t kTableCellsAlways = std::uint64_t{1} << 26;
+// How far apart, in rows and in columns, the four cells of a trade may be.
+constexpr std::int64_t kTradeReach = 8;
+
+bool SameBlocks(std::span<const std::uint32_t> clue, const std::vector<std::uint32_t>& blocks) {
+  std::size_t b = 0;
+  for (const std::uint32_t length : clue) {
+    if (length == 0) continue;
+    if (b == blocks.size() || blocks[b] != length) return false;
+    ++b;
+  }
+  return b == blocks.size();
+}
+
+class Engine {
+ public:
+  Engine(const Puzzle& puzzle, const Options& options);
+  Result Run();
+
+ private:
+  enum class Outcome { kOk, kContradiction, kStopped };
+
+  std::size_t LineLength(std::size_t line) const { return line < height_ ? width_ : height_; }
+  std::size_t CellOf(std::size_t line, std::size_t i) const {
+    return line < height_ ? line * width_ + i : i * width_ + (line - height_);
+  }
+  void Enqueue(std::size_t line);
+  void ClearQueue();
+  void Set(std::size_t cell, std::uint8_t value, std::size_t solved_line);
+  void Undo(std::size_t mark);
+  bool Tick(std::uint64_t work);
+  Outcome Propagate();
+  bool Found();
+  bool FindTrade();
+  Outcome Probe();
+  Outcome Search();
+  std::uint8_t Preferred(std::size_t cell) const;
+  // The cell to choose next; every cell before `from` is known.
+  std::size_t Choose(std::size_t from) const;
+
+  const Options& options_;
+  std::size_t width_;
+  std::size_t height_;
+  std::size_t cells_count_;
+  std::vector<std::vector<std::uint32_t>> clues_;  // rows, then columns
+  std::vector<std::uint8_t> goal_;                 // 0 or 1 a cell, or empty
+  std::vector<std::uint8_t> cells_;                // row-major
+  std::vector<std::uint8_t> columns_;              // the same, column-major
+  std::vector<std::uint32_t> trail_;
+  std::vector<std::uint32_t> unknown_;  // unknown cells of each line
+  std::size_t unknown_total_ = 0;
+  std::vector<std::uint32_t> queue_;  // a ring of the lines to solve again
+  std::vector<std::uint8_t> queued_;
+  std::size_t queue_head_ = 0;
+  std::size_t queue_count_ = 0;
+  std::vector<std::uint8_t> line_;
+  LineSolver line_solver_;
+  std::uint64_t work_ = 0;
+  std::uint64_t next_look_;
+  bool stopped_ = false;
+  Result result_;
+};
+
+Engine::Engine(const Puzzle& puzzle, const Options& options)
+    : options_(options),
+      width_(static_cast<std::size_t>(std::max(puzzle.width, 0))),
+      height_(static_cast<std::size_t>(std::max(puzzle.height, 0))),
+      cells_count_(width_ * height_),
+      next_look_(options.work_between_looks) {
+  // Lengths of 0 say nothing and are dropped.
+  clues_.reserve(height_ + width_);
+  const auto add = [&](const std::vector<std::uint32_t>& clue) {
+    std::vector<std::uint32_t>& kept = clues_.emplace_back();
+    for (const std::uint32_t length : clue) {
+      if (length != 0) kept.push_back(length);
+    }
+  };
+  for (const auto& row : puzzle.rows)
+    add(row);
+  for (const auto& column : puzzle.columns)
+    add(column);
+  if (options.goal.size() == cells_count_ && Fits(puzzle, options.goal)) {
+    goal_.resize(cells_count_);
+    for (std::size_t c = 0; c < cells_count_; ++c)
+      goal_[c] = options.goal[c] != 0;
+  }
+}
+
+void Engine::Enqueue(std::size_t line) {
+  if (queued_[line]) return;
+  queued_[line] = 1;
+  queue_[(queue_head_ + queue_count_) % queue_.size()] = static_cast<std::uint32_t>(line);
+  ++queue_count_;
+}
+
+void Engine::ClearQueue() {
+  while (queue_count_ > 0) {
+    queued_[queue_[queue_head_]] = 0;
+    queue_head_ = (queue_head_ + 1) % queue_.size();
+    --queue_count_;
+  }
+}
+
+void Engine::Set(std::size_t cell, std::uint8_t value, std::size_t solved_line) {
+  cells_[cell] = value;
+  columns_[(cell % width_) * height_ + cell / width_] = value;
+  trail_.push_back(static_cast<std::uint32_t>(cell));
+  const std::size_t row = cell / width_;
+  const std::size_t column = height_ + cell % width_;
+  --unknown_[row];
+  --unknown_[column];
+  --unknown_total_;
+  if (row != solved_line) Enqueue(row);
+  if (column != solved_line) Enqueue(column);
+}
+
+void Engine::Undo(std::size_t mark) {
+  while (trail_.size() > mark) {
+    const std::size_t cell = trail_.back();
+    trail_.pop_back();
+    cells_[cell] = kUnknown;
+    columns_[(cell % width_) * height_ + cell / width_] = kUnknown;
+    ++unknown_[cell / width_];
+    ++unknown_[height_ + cell % width_];
+    ++unknown_total_;
+  }
+}
+
+bool Engine::Tick(std::uint64_t work) {
+  work_ += work;
+  if (work_ < next_look_) return false;
+  next_look_ = work_ + options_.work_between_looks;
+  if (options_.expired && options_.expired()) stopped_ = true;
+  return stopped_;
+}
+
+Engine::Outcome Engine::Propagate() {
+  while (queue_count_ > 0) {
+    const std::size_t line = queue_[queue_head_];
+    queue_head_ = (queue_head_ + 1) % queue_.size();
+    --queue_count_;
+    queued_[line] = 0;
+    const std::size_t length = LineLength(line);
+    // Rows are read from the cells, columns from their transposed copy:
+    // both lie in a row of memory.
+    const std::uint8_t* known = line < height_ ? cells_.data() + line * width_
+                                               : columns_.data() + (line - height_) * height_;
+    line_.assign(known, known + length);
+    const std::uint64_t before = line_solver_.Work();
+    if (!line_solver_.Solve(clues_[line], line_)) {
+      ClearQueue();
+      return Outcome::kContradiction;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+      if (known[i] == kUnknown && line_[i] != kUnknown) Set(CellOf(line, i), line_[i], line);
+    }
+    if (Tick(line_solver_.Work() - before + length)) {
+      ClearQueue();
+      return Outcome::kStopped;
+    }
+  }
+  return Outcome::kOk;
+}
+
+// Called with every cell known and every line settled: a solution. Returns
+// true once it makes two.
+bool Engine::Found() {
+  std::vector<std::uint8_t> picture(cells_count_);
+  for (std::size_t c = 0; c < cells_count_; ++c)
+    picture[c] = cells_[c] == kBlack;
+  const std::vector<std::uint8_t>& known = goal_.empty() ? result_.first : goal_;
+  if (known.empty()) {
+    result_.first = std::move(picture);
+    return false;
+  }
+  if (result_.first.empty()) result_.first = known;
+  if (picture == known) return false;
+  result_.second = std::move(picture);
+  return true;
+}
+
+std::uint8_t Engine::Preferred(std::size_t cell) const {
+  // Against the goal first: a solution that differs from it is the one sought.
+  if (!goal_.empty()) return goal_[cell] ? kWhite : kBlack;
+  return kBlack;
+}
+
+std::size_t Engine::Choose(std::size_t from) const {
+  // The first open cell in reading order: the rows above it are then
+  // settled, so each column's line solver sees a settled start and a wrong
+  // choice shows within a few rows. (Measured on noise against the cell of
+  // the line with the fewest open cells, which thrashes: bench/SOLVER.md.)
+  while (cells_[from] != kUnknown)
+    ++from;
+  return from;
+}
+
+// With the goal known, four cells that line logic leaves open, at the
+// corners of a small rectangle, black on one diagonal and white on the other,
+// whose colours can be traded without changing the runs of their two rows
+// and two columns: a second solution at once, without search. Noise pictures
+// are full of them.
+bool Engine::FindTrade() {
+  const auto g = [&](std::int64_t x, std::int64_t y) {
+    return goal_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
+  };
+  const auto open = [&](std::int64_t x, std::int64_t y) {
+    return cells_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)] == kUnknown;
+  };
+  // True when trading the colours of positions a < b (which differ) of a line
+  // keeps its runs: the runs between the nearest white cells (or ends) that
+  // enclose both positions are compared before and after.
+  const auto keeps_runs = [](auto&& at, std::int64_t length, std::int64_t a, std::int64_t b) {
+    std::int64_t lo = a - 1;
+    while (lo >= 0 && at(lo))
+      --lo;
+    std::int64_t hi = b + 1;
+    while (hi < length && at(hi))
+      ++hi;
+    std::int64_t run_old = 0;
+    std::int64_t run_new = 0;
+    std::vector<std::int64_t> old_runs;
+    std::vector<std::int64_t> new_runs;
+    for (std::int64_t i = lo + 1; i <= hi; ++i) {
+      const bool in = i < hi;
+      const bool old_black = in && at(i);
+      const bool new_black = in && (i == a ? at(b) : i == b ? at(a) : at(i));
+      if (old_black) {
+        ++run_old;
+      } else if (run_old > 0) {
+        old_runs.push_back(run_old);
+        run_old = 0;
+      }
+      if (new_black) {
+        ++run_new;
+      } else if (run_new > 0) {
+        new_runs.push_back(run_new);
+        run_new = 0;
+      }
+    }
+    return old_runs == new_runs;
+  };
+  const auto w = static_cast<std::int64_t>(width_);
+  const auto h = static_cast<std::int64_t>(height_);
+  for (std::int64_t y1 = 0; y1 < h; ++y1) {
+    if (Tick(width_)) return false;
+    for (std::int64_t x1 = 0; x1 < w; ++x1) {
+      if (!open(x1, y1)) continue;
+      for (std::int64_t y2 = y1 + 1; y2 < h && y2 <= y1 + kTradeReach; ++y2) {
+        if (!open(x1, y2) || g(x1, y1) == g(x1, y2)) continue;
+        for (std::int64_t x2 = x1 + 1; x2 < w && x2 <= x1 + kTradeReach; ++x2) {
+          if (!open(x2, y1) || !open(x2, y2)) continue;
+          if (g(x2, y1) != g(x1, y2) || g(x2, y2) != g(x1, y1)) continue;
+          const auto row1 = [&](std::int64_t x) { return g(x, y1) != 0; };
+          const auto row2 = [&](std::int64_t x) { return g(x, y2) != 0; };
+          const auto column1 = [&](std::int64_t y) { return g(x1, y) != 0; };
+          const auto column2 = [&](std::int64_t y) { return g(x2, y) != 0; };
+          if (!keeps_runs(row1, w, x1, x2) || !keeps_runs(row2, w, x1, x2) ||
+              !keeps_runs(column1, h, y1, y2) || !keeps_runs(column2, h, y1, y2)) {
+            continue;
+          }
+          result_.first = goal_;
+          result_.second = goal_;
+          for (const auto& [x, y] : {std::pair{x1, y1}, {x1, y2}, {x2, y1}, {x2, y2}}) {
+            std::uint8_t& cell =
+                result_.second[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
+            cell = !cell;
+          }
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+// Sets each open cell one way and then the other and propagates: a way that
+// contradicts fixes the cell the other way, and what both ways agree on is
+// fixed too. Rounds until a round fixes nothing. A probe that completes the
+// grid is a solution, and may be the second.
+Engine::Outcome Engine::Probe() {
+  std::vector<std::uint8_t> seen(cells_count_, kUnknown);
+  std::vector<std::uint32_t> seen_cells;
+  std::vector<std::uint64_t> agreed;  // cell * 2 + 1 for black
+  const auto forget = [&] {
+    for (const std::uint32_t c : seen_cells)
+      seen[c] = kUnknown;
+    seen_cells.clear();
+  };
+  bool changed = true;
+  while (changed && unknown_total_ > 0) {
+    changed = false;
+    for (std::size_t cell = 0; cell < cells_count_; ++cell) {
+      if (cells_[cell] != kUnknown) continue;
+      const std::uint8_t first = Preferred(cell);
+      const std::uint8_t values[2] = {first, first == kBlack ? kWhite : kBlack};
+      bool fails[2] = {false, false};
+      agreed.clear();
+      for (int k = 0; k < 2; ++k) {
+        const std::size_t mark = trail_.size();
+        ++result_.probes;
+        Set(cell, values[k], SIZE_MAX);
+        const Outcome outcome = Propagate();
+        if (outcome == Outcome::kStopped) {
+          Undo(mark);
+          forget();
+          return outcome;
+        }
+        fails[k] = outcome == Outcome::kContradiction;
+        if (!fails[k]) {
+          if (unknown_total_ == 0 && Found()) {
+            Undo(mark);
+            forget();
+            return Outcome::kOk;
+          }
+          for (std::size_t t = mark + 1; t < trail_.size(); ++t) {
+            const std::uint32_t c = trail_[t];
+            if (k == 0) {
+              seen[c] = cells_[c];
+              seen_cells.push_back(c);
+            } else if (seen[c] == cells_[c]) {
+              agreed.push_back(std::uint64_t{c} * 2 + (cells_[c] == kBlack ? 1 : 0));
+            }
+          }
+        }
+        Undo(mark);
+      }
+      forget();
+      if (Tick(1)) return Outcome::kStopped;
+      if (fails[0] && fails[1]) return Outcome::kContradiction;
+      if (fails[0] || fails[1]) {
+        Set(cell, fails[0] ? values[1] : values[0], SIZE_MAX);
+      } else if (!agreed.empty()) {
+        for (const std::uint64_t packed : agreed) {
+          const auto c = static_cast<std::size_t>(packed / 2);
+          if (cells_[c] == kUnknown) Set(c, packed % 2 ? kBlack : kWhite, SIZE_MAX);
+        }
+      } else {
+        continue;
+      }
+      changed = true;
+      const Outcome outcome = Propagate();
+      if (outcome != Outcome::kOk) return outcome;
+      if (unknown_total_ == 0) {
+        Found();
+        return Outcome::kOk;
+      }
+    }
+  }
+  return Outcome::kOk;
+}
+
+// Depth-first search over the open cells, each choice followed by
+// propagation, until two solutions are known or the choices run out.
+Engine::Outcome Engine::Search() {
+  struct Choice {
+    std::size_t mark;
+    std::size_t cell;
+    std::uint8_t other;
+    bool flipped;
+  };
+  std::vector<Choice> choices;
+  const std::size_t root = trail_.size();
+  for (;;) {
+    bool dead_end = false;
+    if (unknown_total_ == 0) {
+      if (Found()) return Outcome::kOk;
+      if (goal_.empty()) {
+        // The first solution: from here on the question is the goal's, a
+        // solution that differs from it, so the search starts again with
+        // the first solution as the goal.
+        goal_ = result_.first;
+        choices.clear();
+        Undo(root);
+        if (FindTrade()) return Outcome::kOk;
+        if (stopped_) return Outcome::kStopped;
+        continue;
+      }
+      dead_end = true;
+    } else {
+      const std::size_t cell = Choose(choices.empty() ? 0 : choices.back().cell);
+      const std::uint8_t value = Preferred(cell);
+      choices.push_back({trail_.size(), cell, value == kBlack ? kWhite : kBlack, false});
+      ++result_.search_steps;
+      Set(cell, value, SIZE_MAX);
+      const Outcome outcome = Propagate();
+      if (outcome == Outcome::kStopped) return outcome;
+      dead_end = outcome == Outcome::kContradiction;
+      if (Tick(unknown_.size())) return Outcome::kStopped;
+    }
+    while (dead_end) {
+      if (choices.empty()) return Outcome::kContradiction;  // no more solutions
+      Choice& choice = choices.back();
+      Undo(choice.mark);
+      if (choice.flipped) {
+        choices.pop_back();
+        continue;
+      }
+      choice.flipped = true;
+      ++result_.search_steps;
+      Set(choice.cell, choice.other, SIZE_MAX);
+      const Outcome outcome = Propagate();
+      if (outcome == Outcome::kStopped) return outcome;
+      dead_end = outcome == Outcome::kContradiction;
+    }
+  }
+}
+
+Result Engine::Run() {
+  // The line solver's tables take (clues + 1) x (slack + 1) bytes for a
+  // line; a puzzle whose longest table would pass a small multiple of the
+  // grid is not taken on (one very long line with many short clues).
+  std::uint64_t largest_table = 0;
+  for (std::size_t line = 0; line < height_ + width_; ++line) {
+    std::uint64_t total = 0;
+    for (const std::uint32_t length : clues_[line])
+      total += std::uint64_t{length} + 1;
+    const std::uint64_t room = std::uint64_t{LineLength(line)} + 1;
+    if (total > room) continue;  // contradicts; no table is made
+    largest_table = std::max(largest_table, (clues_[line].size() + 1) * (room - total + 1));
+  }
+  if (largest_table > std::max<std::uint64_t>(kTableCellsAlways, 8 * std::uint64_t{cells_count_})) {
+    return std::move(result_);
+  }
+  cells_.assign(cells_count_, kUnknown);
+  columns_.assign(cells_count_, kUnknown);
+  trail_.reserve(cells_count_);
+  unknown_.resize(height_ + width_);
+  for (std::size_t line = 0; line < height_ + width_; ++line) {
+    unknown_[line] = static_cast<std::uint32_t>(LineLength(line));
+  }
+  unknown_total_ = cells_count_;
+  queue_.resize(std::max<std::size_t>(height_ + width_, 1));
+  queued_.assign(height_ + width_, 0);
+  // Lines without open cells that their clue fits need no look; a grid with
+  // no cells still has lines to check when it has no rows or no columns.
+  for (std::size_t line = 0; line < height_ + width_; ++line)
+    Enqueue(line);
+
+  Outcome outcome = Propagate();
+  result_.line_decided = cells_count_ - unknown_total_;
+  if (outcome == Outcome::kStopped) {
+    result_.line_state = cells_;
+    return std::move(result_);
+  }
+  if (outcome == Outcome::kContradiction) {
+    result_.line_decided = 0;
+    result_.verdict = Verdict::kNone;
+    return std::move(result_);
+  }
+  result_.line_state = cells_;
+  if (unknown_total_ == 0) {
+    Found();
+    result_.verdict = Verdict::kUniqueLineSolvable;
+    return std::move(result_);
+  }
+  if (!goal_.empty()) {
+    if (FindTrade()) {
+      result_.verdict = Verdict::kMultiple;
+      return std::move(result_);
+    }
+    if (stopped_) return std::move(result_);
+  }
+  if (options_.probing) {
+    outcome = Probe();
+    if (!result_.second.empty()) {
+      result_.verdict = Verdict::kMultiple;
+      return std::move(result_);
+    }
+    if (outcome == Outcome::kStopped) return std::move(result_);
+    if (outcome == Outcome::kContradiction) {
+      result_.verdict = Verdict::kNone;
+      return std::move(result_);
+    }
+    if (unknown_total_ == 0) {
+      if (result_.first.empty()) result_.first = goal_;
+      result_.verdict = Verdict::kUniqueNeedsSearch;
+      return std::move(result_);
+    }
+    // A probe that completed the grid found a solution: look for a second
+    // as with a goal.
+    if (goal_.empty() && !result_.first.empty()) {
+      goal_ = result_.first;
+      if (FindTrade()) {
+        result_.verdict = Verdict::kMultiple;
+        return std::move(result_);
+      }
+      if (stopped_) return std::move(result_);
+    }
+  }
+  outcome = Search();
+  if (!result_.second.empty()) {
+    result_.verdict = Verdict::kMultiple;
+  } else if (outcome == Outcome::kStopped) {
+    result_.verdict = Verdict::kUnknown;
+  } else if (!goal_.empty()) {
+    result_.first = goal_;
+    result_.verdict = Verdict::kUniqueNeedsSearch;
+  } else {
+    result_.verdict = result_.first.empty() ? Verdict::kNone : Verdict::kUniqueNeedsSearch;
+  }
+  return std::move(result_);
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> BlocksOf(std::span<const std::uint8_t> line) {
+  std::vector<std::uint32_t> blocks;
+  std::uint32_t run = 0;
+  for (const std::uint8_t cell : line) {
+    if (cell != 0) {
+      ++run;
+    } else if (run > 0) {
+      blocks.push_back(run);
+      run = 0;
+    }
+  }
+  if (run > 0) blocks.push_back(run);
+  return blocks;
+}
+
+bool Fits(const Puzzle& puzzle, std::span<const std::uint8_t> picture) {
+  if (puzzle.width < 0 || puzzle.height < 0) return false;
+  const auto width = static_cast<std::size_t>(puzzle.width);
+  const auto height = static_cast<std::size_t>(puzzle.height);
+  if (puzzle.columns.size() != width || puzzle.rows.size() != height ||
+      picture.size() != width * height) {
+    return false;
+  }
+  std::vector<std::uint8_t> line;
+  for (std::size_t y = 0; y < height; ++y) {
+    if (!SameBlocks(puzzle.rows[y], BlocksOf(picture.subspan(y * width, width)))) return false;
+  }
+  line.resize(height);
+  for (std::size_t x = 0; x < width; ++x) {
+    for (std::size_t y = 0; y < height; ++y)
+      line[y] = picture[y * width + x];
+    if (!SameBlocks(puzzle.columns[x], BlocksOf(line))) return false;
+  }
+  return true;
+}
+
+Result Solve(const Puzzle& puzzle, const Options& options) {
+  if (puzzle.width < 0 || puzzle.height < 0 ||
+      puzzle.columns.size() != static_cast<std::size_t>(puzzle.width) ||
+      puzzle.rows.size() != static_cast<std::size_t>(puzzle.height)) {
+    Result result;
+    result.verdict = Verdict::kNone;
+    return result;
+  }
+  // The trail keeps cells as 32-bit numbers.
+  if (static_cast<std::uint64_t>(puzzle.width) * static_cast<std::uint64_t>(puzzle.height) >=
+      kMaxCells) {
+    return Result{};
+  }
+  return Engine(puzzle, options).Run();
+}
+
+}  // namespace nuvrel::solver

@@ -1,0 +1,110 @@
+// The exact line solver against brute force: for every line length up to 9,
+// every clue a line of that length can have (and a few it cannot), and every
+// partial line (each cell unknown, white or black), the cells it settles are
+// compared one by one with what all fitting fills agree on.
+#include "solver/linesolver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "solver/solver.h"
+
+namespace nuvrel::solver {
+namespace {
+
+std::string Show(const std::vector<std::uint8_t>& cells) {
+  std::string text;
+  for (const std::uint8_t c : cells)
+    text += c == kUnknown ? '?' : c == kWhite ? '.' : '#';
+  return text;
+}
+
+std::string Show(const std::vector<std::uint32_t>& clue) {
+  std::string text = "[";
+  for (const std::uint32_t length : clue)
+    text += std::to_string(length) + " ";
+  return text + "]";
+}
+
+TEST(LineSolver, AgreesWithBruteForceOnEveryPartialLine) {
+  LineSolver solver;
+  for (std::size_t n = 0; n <= 9; ++n) {
+    // Every fill of the line, grouped by its clue.
+    std::map<std::vector<std::uint32_t>, std::vector<std::uint32_t>> fills;
+    for (std::uint32_t bits = 0; bits < (1u << n); ++bits) {
+      std::vector<std::uint8_t> line;
+      for (std::size_t p = 0; p < n; ++p)
+        line.push_back((bits >> p) & 1u);
+      fills[BlocksOf(line)].push_back(bits);
+    }
+    // Clues no fill has: one block too long, two that need one cell more.
+    fills[{static_cast<std::uint32_t>(n + 1)}];
+    if (n >= 2) fills[{static_cast<std::uint32_t>(n / 2), static_cast<std::uint32_t>(n - n / 2)}];
+
+    std::size_t partials = 1;
+    for (std::size_t p = 0; p < n; ++p)
+      partials *= 3;
+    for (const auto& [clue, clue_fills] : fills) {
+      for (std::size_t code = 0; code < partials; ++code) {
+        std::vector<std::uint8_t> cells;
+        for (std::size_t p = 0, rest = code; p < n; ++p, rest /= 3) {
+          cells.push_back(static_cast<std::uint8_t>(rest % 3));
+        }
+        // What every fill that agrees with the known cells says.
+        std::vector<std::uint8_t> expected = cells;
+        std::uint32_t black_seen = 0;
+        std::uint32_t white_seen = 0;
+        bool any = false;
+        for (const std::uint32_t bits : clue_fills) {
+          bool agrees = true;
+          for (std::size_t p = 0; p < n && agrees; ++p) {
+            const bool black = (bits >> p) & 1u;
+            agrees = cells[p] == kUnknown || (cells[p] == kBlack) == black;
+          }
+          if (!agrees) continue;
+          any = true;
+          black_seen |= bits;
+          white_seen |= ~bits;
+        }
+        for (std::size_t p = 0; p < n; ++p) {
+          const bool black = (black_seen >> p) & 1u;
+          const bool white = (white_seen >> p) & 1u;
+          if (black && !white) expected[p] = kBlack;
+          if (white && !black) expected[p] = kWhite;
+        }
+        std::vector<std::uint8_t> got = cells;
+        const bool fits = solver.Solve(clue, got);
+        ASSERT_EQ(fits, any) << Show(clue) << " on " << Show(cells);
+        if (fits) {
+          ASSERT_EQ(Show(got), Show(expected)) << Show(clue) << " on " << Show(cells);
+        } else {
+          ASSERT_EQ(Show(got), Show(cells)) << "changed on a contradiction";
+        }
+      }
+    }
+  }
+}
+
+TEST(LineSolver, LongLinesAndHugeLengths) {
+  LineSolver solver;
+  // A block as long as the line fills it; lengths whose sum passes 2^32 do
+  // not wrap round into a fit.
+  std::vector<std::uint8_t> cells(1000, kUnknown);
+  const std::vector<std::uint32_t> whole = {1000};
+  ASSERT_TRUE(solver.Solve(whole, cells));
+  EXPECT_EQ(std::count(cells.begin(), cells.end(), kBlack), 1000);
+  std::vector<std::uint8_t> open(10, kUnknown);
+  const std::vector<std::uint32_t> huge = {0xFFFFFFFFu, 0xFFFFFFFFu, 3};
+  EXPECT_FALSE(solver.Solve(huge, open));
+  // Overlap: a block of 6 in 10 cells fixes the middle 2.
+  const std::vector<std::uint32_t> six = {6};
+  ASSERT_TRUE(solver.Solve(six, open));
+  EXPECT_EQ(Show(open), "????##????");
+}
+
+}  // namespace
+}  // namespace nuvrel::solver

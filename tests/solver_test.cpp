@@ -1,0 +1,340 @@
+// The whole check against brute force on small grids: every picture's clues
+// are counted over every picture of its size, and the verdict (with and
+// without the picture as the goal) must match the count, its solutions must
+// fit the clues, and "line-solvable" must match a plain line-by-line fixed
+// point that tries every fill of every line. Then the named cases: the 2 x 2
+// swap, contradictions, empty, full, 1 x N and 0 x 0 grids, the time limit.
+#include "solver/solver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "solver/linesolver.h"
+
+namespace nuvrel::solver {
+namespace {
+
+using Picture = std::vector<std::uint8_t>;
+
+Picture PictureOf(std::uint32_t bits, std::size_t cells) {
+  Picture picture(cells);
+  for (std::size_t c = 0; c < cells; ++c)
+    picture[c] = (bits >> c) & 1u;
+  return picture;
+}
+
+Picture PictureOf(const std::vector<std::string>& rows) {
+  Picture picture;
+  for (const std::string& row : rows) {
+    for (const char c : row)
+      picture.push_back(c == '#');
+  }
+  return picture;
+}
+
+Puzzle PuzzleOf(const Picture& picture, int width, int height) {
+  Puzzle puzzle{width, height, {}, {}};
+  for (int y = 0; y < height; ++y) {
+    puzzle.rows.push_back(BlocksOf(std::span(picture).subspan(y * width, width)));
+  }
+  for (int x = 0; x < width; ++x) {
+    Picture column;
+    for (int y = 0; y < height; ++y)
+      column.push_back(picture[y * width + x]);
+    puzzle.columns.push_back(BlocksOf(column));
+  }
+  return puzzle;
+}
+
+std::string KeyOf(const Puzzle& puzzle) {
+  std::string key;
+  for (const auto* lines : {&puzzle.rows, &puzzle.columns}) {
+    for (const auto& clue : *lines) {
+      for (const std::uint32_t length : clue)
+        key += std::to_string(length) + ",";
+      key += ";";
+    }
+  }
+  return key;
+}
+
+// Line logic the plain way: every fill of every line is tried until no line
+// changes. Returns the cells it decides, or -1 on a contradiction.
+int PlainLineLogic(const Puzzle& puzzle) {
+  const int w = puzzle.width;
+  const int h = puzzle.height;
+  std::vector<std::uint8_t> cells(static_cast<std::size_t>(w * h), kUnknown);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int line = 0; line < h + w; ++line) {
+      const bool row = line < h;
+      const int n = row ? w : h;
+      const auto cell = [&](int i) -> std::uint8_t& {
+        return row ? cells[line * w + i] : cells[i * w + (line - h)];
+      };
+      const auto& clue = row ? puzzle.rows[line] : puzzle.columns[line - h];
+      int black_seen = 0;
+      int white_seen = 0;
+      bool any = false;
+      for (std::uint32_t bits = 0; bits < (1u << n); ++bits) {
+        Picture fill = PictureOf(bits, n);
+        bool agrees = BlocksOf(fill) == clue;
+        for (int i = 0; i < n && agrees; ++i) {
+          agrees = cell(i) == kUnknown || (cell(i) == kBlack) == (fill[i] != 0);
+        }
+        if (!agrees) continue;
+        any = true;
+        black_seen |= static_cast<int>(bits);
+        white_seen |= static_cast<int>(~bits & ((1u << n) - 1));
+      }
+      if (!any) return -1;
+      for (int i = 0; i < n; ++i) {
+        const bool b = (black_seen >> i) & 1;
+        const bool wh = (white_seen >> i) & 1;
+        if (cell(i) == kUnknown && b != wh) {
+          cell(i) = b ? kBlack : kWhite;
+          changed = true;
+        }
+      }
+    }
+  }
+  int decided = 0;
+  for (const std::uint8_t c : cells)
+    decided += c != kUnknown;
+  return decided;
+}
+
+Options GoalOptions(const Picture& goal) {
+  Options options;
+  options.goal = goal;
+  return options;
+}
+
+int Differing(const Picture& a, const Picture& b) {
+  int count = 0;
+  for (std::size_t c = 0; c < a.size(); ++c)
+    count += a[c] != b[c];
+  return count;
+}
+
+// Checks one verdict against the number of solutions the brute force counted.
+void ExpectBacked(const Puzzle& puzzle, const Result& result, std::size_t solutions,
+                  const std::string& what) {
+  const std::size_t cells = static_cast<std::size_t>(puzzle.width * puzzle.height);
+  if (solutions == 0) {
+    EXPECT_EQ(result.verdict, Verdict::kNone) << what;
+    return;
+  }
+  if (solutions == 1) {
+    const int plain = PlainLineLogic(puzzle);
+    EXPECT_EQ(result.verdict, plain == static_cast<int>(cells) ? Verdict::kUniqueLineSolvable
+                                                               : Verdict::kUniqueNeedsSearch)
+        << what;
+    EXPECT_EQ(result.line_decided, static_cast<std::uint64_t>(plain)) << what;
+    EXPECT_TRUE(Fits(puzzle, result.first)) << what;
+    return;
+  }
+  ASSERT_EQ(result.verdict, Verdict::kMultiple) << what;
+  EXPECT_TRUE(Fits(puzzle, result.first)) << what;
+  EXPECT_TRUE(Fits(puzzle, result.second)) << what;
+  EXPECT_GT(Differing(result.first, result.second), 0) << what;
+}
+
+struct Size {
+  int width;
+  int height;
+  int step;  // every step-th picture is checked
+};
+
+TEST(Solver, AgreesWithBruteForceCounting) {
+  std::map<Verdict, int> seen;
+  for (const Size size : {Size{1, 1, 1}, Size{2, 2, 1}, Size{3, 3, 1}, Size{2, 5, 1}, Size{4, 3, 1},
+                          Size{4, 4, 5}, Size{5, 3, 3}, Size{1, 12, 7}}) {
+    const std::size_t cells = static_cast<std::size_t>(size.width * size.height);
+    std::map<std::string, std::size_t> count;
+    for (std::uint32_t bits = 0; bits < (1u << cells); ++bits) {
+      ++count[KeyOf(PuzzleOf(PictureOf(bits, cells), size.width, size.height))];
+    }
+    for (std::uint32_t bits = 0; bits < (1u << cells); bits += size.step) {
+      const Picture picture = PictureOf(bits, cells);
+      const Puzzle puzzle = PuzzleOf(picture, size.width, size.height);
+      const std::size_t solutions = count[KeyOf(puzzle)];
+      const std::string what = std::to_string(size.width) + "x" + std::to_string(size.height) +
+                               " picture " + std::to_string(bits);
+      const Result plain = Solve(puzzle);
+      ExpectBacked(puzzle, plain, solutions, what);
+      ++seen[plain.verdict];
+      const Result with_goal = Solve(puzzle, GoalOptions(picture));
+      ExpectBacked(puzzle, with_goal, solutions, what + " with its goal");
+      EXPECT_EQ(with_goal.first, picture) << what;
+      if (solutions == 1) {
+        EXPECT_EQ(plain.first, picture) << what;
+      }
+    }
+  }
+  // The sweep reaches every verdict but the two that need a puzzle no
+  // picture makes or a clock.
+  EXPECT_GT(seen[Verdict::kUniqueLineSolvable], 0);
+  EXPECT_GT(seen[Verdict::kUniqueNeedsSearch], 0);
+  EXPECT_GT(seen[Verdict::kMultiple], 0);
+}
+
+TEST(Solver, MixedCluesAgreeWithBruteForceCounting) {
+  // Rows from one picture and columns from another: most such puzzles
+  // contradict, some have solutions.
+  std::mt19937 random(14);
+  std::map<Verdict, int> seen;
+  for (const Size size : {Size{3, 3, 1}, Size{4, 4, 1}, Size{5, 3, 1}}) {
+    const std::size_t cells = static_cast<std::size_t>(size.width * size.height);
+    std::map<std::string, std::size_t> count;
+    for (std::uint32_t bits = 0; bits < (1u << cells); ++bits) {
+      ++count[KeyOf(PuzzleOf(PictureOf(bits, cells), size.width, size.height))];
+    }
+    for (int round = 0; round < 400; ++round) {
+      const std::uint32_t a = random() & ((1u << cells) - 1);
+      const std::uint32_t b = random() & ((1u << cells) - 1);
+      Puzzle puzzle = PuzzleOf(PictureOf(a, cells), size.width, size.height);
+      puzzle.columns = PuzzleOf(PictureOf(b, cells), size.width, size.height).columns;
+      const Result result = Solve(puzzle);
+      ExpectBacked(puzzle, result, count[KeyOf(puzzle)],
+                   "rows of " + std::to_string(a) + ", columns of " + std::to_string(b));
+      ++seen[result.verdict];
+    }
+  }
+  EXPECT_GT(seen[Verdict::kNone], 0);
+}
+
+struct NamedCase {
+  std::string name;
+  std::vector<std::string> picture;
+  Verdict verdict;
+  int differing;  // between the two solutions, for kMultiple
+};
+
+TEST(Solver, NamedPictures) {
+  const std::vector<NamedCase> cases = {
+      {"swap", {"#.", ".#"}, Verdict::kMultiple, 4},
+      {"swap_inside", {".....", ".#...", "..#..", "....."}, Verdict::kMultiple, 4},
+      {"empty", {".....", ".....", "....."}, Verdict::kUniqueLineSolvable, 0},
+      {"full", {"####", "####", "####"}, Verdict::kUniqueLineSolvable, 0},
+      {"row", {"##.#..###."}, Verdict::kUniqueLineSolvable, 0},
+      {"column", {"#", "#", ".", "#"}, Verdict::kUniqueLineSolvable, 0},
+      {"cross", {"..#..", "..#..", "#####", "..#..", "..#.."}, Verdict::kUniqueLineSolvable, 0},
+      {"two_swaps_apart",
+       {"#.....", ".#....", "......", "....#.", ".....#"},
+       Verdict::kMultiple,
+       4},
+  };
+  for (const NamedCase& c : cases) {
+    const int height = static_cast<int>(c.picture.size());
+    const int width = static_cast<int>(c.picture[0].size());
+    const Picture picture = PictureOf(c.picture);
+    const Puzzle puzzle = PuzzleOf(picture, width, height);
+    for (const bool goal : {false, true}) {
+      const Result result = goal ? Solve(puzzle, GoalOptions(picture)) : Solve(puzzle);
+      EXPECT_EQ(result.verdict, c.verdict) << c.name << (goal ? " with its goal" : "");
+      EXPECT_TRUE(Fits(puzzle, result.first)) << c.name;
+      if (c.verdict == Verdict::kMultiple) {
+        EXPECT_TRUE(Fits(puzzle, result.second)) << c.name;
+        if (goal) {
+          EXPECT_EQ(Differing(result.first, result.second), c.differing) << c.name;
+        }
+      } else {
+        EXPECT_EQ(result.first, picture) << c.name;
+      }
+    }
+  }
+}
+
+TEST(Solver, EmptyGridsAndMismatchedClues) {
+  const Result none = Solve(Puzzle{0, 0, {}, {}});
+  EXPECT_EQ(none.verdict, Verdict::kUniqueLineSolvable);
+  EXPECT_TRUE(none.first.empty());
+  // Three rows and no columns: the rows must be empty.
+  EXPECT_EQ(Solve(Puzzle{0, 3, {}, {{}, {}, {}}}).verdict, Verdict::kUniqueLineSolvable);
+  EXPECT_EQ(Solve(Puzzle{0, 3, {}, {{}, {1}, {}}}).verdict, Verdict::kNone);
+  // Lists that do not match the size.
+  EXPECT_EQ(Solve(Puzzle{2, 2, {{1}}, {{1}, {1}}}).verdict, Verdict::kNone);
+  EXPECT_EQ(Solve(Puzzle{-1, 0, {}, {}}).verdict, Verdict::kNone);
+}
+
+TEST(Solver, ContradictingClues) {
+  // Black cells counted two ways differ; a block longer than its line; clues
+  // that each fit their line but not together.
+  EXPECT_EQ(Solve(Puzzle{2, 2, {{1}, {1}}, {{2}, {2}}}).verdict, Verdict::kNone);
+  EXPECT_EQ(Solve(Puzzle{2, 1, {{}, {}}, {{3}}}).verdict, Verdict::kNone);
+  EXPECT_EQ(Solve(Puzzle{3, 3, {{1, 1}, {}, {1, 1}}, {{1, 1}, {1}, {1}}}).verdict, Verdict::kNone);
+}
+
+TEST(Solver, ZeroLengthsAreIgnored) {
+  const Result result = Solve(Puzzle{2, 1, {{0, 1}, {0}}, {{1, 0}}});
+  EXPECT_EQ(result.verdict, Verdict::kUniqueLineSolvable);
+  EXPECT_EQ(result.first, (Picture{1, 0}));
+}
+
+TEST(Solver, AGoalThatDoesNotFitIsNotUsed) {
+  const Picture picture = PictureOf({"##.", "#..", "..."});
+  const Puzzle puzzle = PuzzleOf(picture, 3, 3);
+  const Result result = Solve(puzzle, GoalOptions(PictureOf({"...", "...", "..."})));
+  EXPECT_EQ(result.verdict, Verdict::kUniqueLineSolvable);
+  EXPECT_EQ(result.first, picture);
+}
+
+TEST(Solver, ALineTooCostlyForTheLineSolverIsUnknown) {
+  // One row of 40000 cells with 10000 blocks of 1: its table would take
+  // 200 million cells, far more than the grid.
+  Puzzle puzzle{40000, 1, {}, {std::vector<std::uint32_t>(10000, 1)}};
+  for (int x = 0; x < 40000; ++x) {
+    puzzle.columns.push_back(x % 4 == 0 ? std::vector<std::uint32_t>{1}
+                                        : std::vector<std::uint32_t>{});
+  }
+  EXPECT_EQ(Solve(puzzle).verdict, Verdict::kUnknown);
+  // A tenth of the blocks (38 million table cells) is within bounds.
+  puzzle.rows[0].resize(1000);
+  for (int x = 0; x < 40000; ++x) {
+    puzzle.columns[x] = x % 40 == 0 ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{};
+  }
+  EXPECT_EQ(Solve(puzzle).verdict, Verdict::kUniqueLineSolvable);
+}
+
+Picture Noise(int width, int height, unsigned seed) {
+  std::mt19937 random(seed);
+  Picture picture(static_cast<std::size_t>(width * height));
+  for (std::uint8_t& cell : picture)
+    cell = random() & 1u;
+  return picture;
+}
+
+TEST(Solver, TheClockStopsItWithUnknown) {
+  const Picture picture = Noise(30, 30, 7);
+  const Puzzle puzzle = PuzzleOf(picture, 30, 30);
+  int looks = 0;
+  Options options;
+  options.expired = [&] { return ++looks >= 1; };
+  options.work_between_looks = 1;
+  const Result result = Solve(puzzle, options);
+  EXPECT_EQ(result.verdict, Verdict::kUnknown);
+  EXPECT_EQ(looks, 1);
+}
+
+TEST(Solver, NoiseIsMultipleWithOrWithoutItsGoal) {
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    const Picture picture = Noise(25, 25, seed);
+    const Puzzle puzzle = PuzzleOf(picture, 25, 25);
+    for (const bool goal : {false, true}) {
+      const Result result = goal ? Solve(puzzle, GoalOptions(picture)) : Solve(puzzle);
+      ASSERT_EQ(result.verdict, Verdict::kMultiple) << seed;
+      EXPECT_TRUE(Fits(puzzle, result.first));
+      EXPECT_TRUE(Fits(puzzle, result.second));
+      EXPECT_NE(result.first, result.second);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nuvrel::solver
