@@ -211,7 +211,7 @@ TEST(CheckCommand, WrongUsage) {
   for (const char* args :
        {"--check", "--check a b", "--check --time-limit x a", "--check --time-limit -1 a",
         "--check --mark", "--check --format nin a", "--check --bogus a", "--format",
-        "--format pdf a b", "--format nin a", "--format nin --mark m a b",
+        "--format png a b", "--format nin a", "--format nin --mark m a b",
         "--check --time-limit 1 --time-limit 2 a"}) {
     const Outcome run = RunClues(dir, args);
     EXPECT_EQ(run.status, 2) << args;
