@@ -171,11 +171,11 @@ class BlockPool {
                kLargeFrom) {}
 
   std::uint64_t* Take() {
-    if (chunks_.empty() || used_ == ChunkBytes() / kBlockBytes) {
-      chunks_.emplace_back(ChunkBytes(), large_ ? 0 : kNoLargePages);
+    if (chunk_ == nullptr || used_ == ChunkBytes() / kBlockBytes) {
+      chunk_ = static_cast<std::uint64_t*>(chunks_.Add(ChunkBytes(), large_ ? 0 : kNoLargePages));
       used_ = 0;
     }
-    return static_cast<std::uint64_t*>(chunks_.back().Data()) + 64 * used_++;
+    return chunk_ + 64 * used_++;
   }
 
  private:
@@ -188,7 +188,8 @@ class BlockPool {
   std::size_t ChunkBytes() const { return large_ ? std::size_t{8} << 20 : std::size_t{256} << 10; }
 
   bool large_;
-  std::vector<PageBuffer> chunks_;
+  PageBufferList chunks_;
+  std::uint64_t* chunk_ = nullptr;  // the last chunk's blocks
   std::size_t used_ = 0;
 };
 

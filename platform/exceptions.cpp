@@ -11,4 +11,8 @@ std::string ErrorBoxText(const std::string& message) {
   return text;
 }
 
+void ThrowOutOfMemory() {
+  throw EOutOfMemory(kOutOfMemory);
+}
+
 }  // namespace nuvrel

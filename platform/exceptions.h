@@ -44,6 +44,9 @@ inline constexpr const char kStreamReadError[] = "Stream read error";
 inline constexpr const char kStreamWriteError[] = "Stream write error";
 inline constexpr const char kInvalidBitmap[] = "Bitmap image is not valid";
 inline constexpr const char kOutOfMemory[] = "Out of memory";
+// Throws EOutOfMemory with its message. Out of line, so that code compiled
+// for a wider instruction set makes no copy of the message's string code.
+[[noreturn]] void ThrowOutOfMemory();
 
 // The text the error box shows for a message: a full stop is added when the
 // message is not empty and its last byte, compared unsigned, sorts after '.'.

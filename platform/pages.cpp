@@ -1,8 +1,10 @@
 // Page buffers over the system's pages (pages_posix.cpp and its kind).
+#include "platform/pages.h"
+
+#include <new>
 #include <utility>
 
 #include "platform/exceptions.h"
-#include "platform/pages.h"
 
 namespace nuvrel {
 
@@ -30,6 +32,20 @@ PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
     bytes_ = std::exchange(other.bytes_, 0);
   }
   return *this;
+}
+
+PageBufferList::PageBufferList() = default;
+PageBufferList::~PageBufferList() = default;
+PageBufferList::PageBufferList(PageBufferList&& other) noexcept = default;
+PageBufferList& PageBufferList::operator=(PageBufferList&& other) noexcept = default;
+
+void* PageBufferList::Add(std::size_t bytes, std::size_t large_from) {
+  try {
+    buffers_.emplace_back(bytes, large_from);
+  } catch (const std::bad_alloc&) {
+    ThrowOutOfMemory();
+  }
+  return buffers_.back().Data();
 }
 
 }  // namespace nuvrel

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/exceptions.h"
 
@@ -64,6 +65,27 @@ class PageBuffer {
   std::size_t bytes_ = 0;
 };
 
+// Buffers of pages taken one after another, as a pool grows, and given back
+// together when the list goes. Its code is out of line on purpose: a pool
+// used by code compiled for a wider instruction set would otherwise make
+// the list's growing code with those instructions, for the whole program.
+class PageBufferList {
+ public:
+  PageBufferList();
+  ~PageBufferList();
+  PageBufferList(PageBufferList&& other) noexcept;
+  PageBufferList& operator=(PageBufferList&& other) noexcept;
+  PageBufferList(const PageBufferList&) = delete;
+  PageBufferList& operator=(const PageBufferList&) = delete;
+
+  // Takes a new buffer, as PageBuffer(bytes, large_from), and returns its
+  // memory. Throws EOutOfMemory.
+  void* Add(std::size_t bytes, std::size_t large_from);
+
+ private:
+  std::vector<PageBuffer> buffers_;
+};
+
 // An array of `count` T taken straight from the system's pages, as they
 // come (zeros), for tables every entry of which is written before it is
 // read, or that count on starting at zero: filling them first would only
@@ -83,7 +105,7 @@ class PageArray {
 
  private:
   static std::size_t BytesFor(std::size_t count) {
-    if (count > SIZE_MAX / sizeof(T)) throw EOutOfMemory(kOutOfMemory);
+    if (count > SIZE_MAX / sizeof(T)) ThrowOutOfMemory();
     return count * sizeof(T);
   }
 
