@@ -361,7 +361,15 @@ NUVREL_AVX2 inline std::uint64_t ZeroBytes(const std::uint8_t* p) {
 // black when its three flags are set; pext gathers every third bit.
 NUVREL_AVX2_BMI2 inline std::uint64_t BlackOf16Rgb(std::uint64_t zero48) {
   const std::uint64_t all = zero48 & (zero48 >> 1) & (zero48 >> 2);
+#if defined(__x86_64__)
   return _pext_u64(all, 0x249249249249u);
+#else
+  // 32-bit x86 gathers from each half: bits 0, 3, ..., 30 of the low one,
+  // then bits 33, 36, ..., 45 (1, 4, ..., 13 of the high one).
+  return _pext_u32(static_cast<std::uint32_t>(all), 0x49249249u) |
+         static_cast<std::uint64_t>(_pext_u32(static_cast<std::uint32_t>(all >> 32), 0x2492u))
+             << 11;
+#endif
 }
 
 // A nibble with its bits reversed, placed as the high nibble of a byte (for
