@@ -26,13 +26,14 @@ mkdir -p "$WINEPREFIX"
 (
   flock 9
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    "$loader" wineboot -i >/dev/null 2>&1
+    "$loader" wineboot -i >/dev/null 2>&1 9>&-
   fi
   # A server that outlives each program by a minute: started afresh for
   # every test, Wine takes seconds; kept, a fraction of one.
   for server in /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver32; do
     if [ -x "$server" ]; then
-      "$server" -p 60 2>/dev/null || true
+      # Started without the lock's descriptor, which it would hold for life.
+      "$server" -p 60 9>&- 2>/dev/null || true
       break
     fi
   done
