@@ -3,9 +3,8 @@
 // with the AVX2 flags, where the compiler takes them, and chosen only where
 // the processor runs them.
 //
-// 64-bit only as it stands: BlackOf16Rgb gathers with _pext_u64, which a
-// 32-bit build does not have; there it would gather each half of the 48
-// flags with _pext_u32 and join them.
+// A 32-bit build has no _pext_u64: BlackOf16Rgb gathers each half of its 48
+// flags with _pext_u32 there and joins them.
 #include <immintrin.h>
 
 #include <array>
@@ -43,7 +42,15 @@ inline std::uint64_t ZeroBytes(const std::uint8_t* p) {
 // black when its three flags are set; pext gathers every third bit.
 inline std::uint64_t BlackOf16Rgb(std::uint64_t zero48) {
   const std::uint64_t all = zero48 & (zero48 >> 1) & (zero48 >> 2);
+#if defined(__x86_64__)
   return _pext_u64(all, 0x249249249249u);
+#else
+  // Bits 0, 3, ..., 30 of the low half, then bits 33, 36, ..., 45 (1, 4,
+  // ..., 13 of the high half).
+  return _pext_u32(static_cast<std::uint32_t>(all), 0x49249249u) |
+         static_cast<std::uint64_t>(_pext_u32(static_cast<std::uint32_t>(all >> 32), 0x2492u))
+             << 11;
+#endif
 }
 
 // A nibble with its bits reversed, placed as the high nibble of a byte (for

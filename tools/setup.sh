@@ -13,10 +13,27 @@ nuvrel_packages=(
   poppler-utils libxml2-utils
 )
 
+# The Windows builds' own: the cross compilers (the -posix thread variants,
+# for std::thread), Wine's 64-bit loader and zip for the packages. Only
+# tools/windows.sh asks for them, so the Linux build does not pay for them.
+nuvrel_windows_packages=(
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  wine wine64
+  zip
+)
+
 nuvrel_setup() {
+  nuvrel_install "${nuvrel_packages[@]}"
+}
+
+nuvrel_setup_windows() {
+  nuvrel_install "${nuvrel_windows_packages[@]}"
+}
+
+nuvrel_install() {
   local missing=()
   local p
-  for p in "${nuvrel_packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine for the Windows builds' tests (their
+# CMAKE_CROSSCOMPILING_EMULATOR): wine-run.sh wine64|wine PREFIX PROGRAM ARGS...
+# The prefix is the build folder's own, made once (under a lock, as ctest
+# starts tests side by side), and Wine's own chatter is off so that the
+# program's output is all there is. Exit status 125 when this machine has
+# no Wine loader for the program: 64-bit programs run on Debian's 64-bit
+# loader, 32-bit ones need the 32-bit one and a kernel that runs 32-bit code.
+set -uo pipefail
+kind=$1
+export WINEPREFIX=$2
+shift 2
+case $kind in
+  wine64) loader=/usr/lib/wine/wine64 ;;
+  *) loader=/usr/lib/wine/wine ;;
+esac
+if [ ! -x "$loader" ]; then
+  echo "wine-run.sh: no $loader here, cannot run $1" >&2
+  exit 125
+fi
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# A display only where one is set: the console programs need none.
+[ -n "${DISPLAY:-}" ] || unset DISPLAY
+mkdir -p "$WINEPREFIX"
+(
+  flock 9
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    "$loader" wineboot -i >/dev/null 2>&1 9>&-
+  fi
+  # A server that outlives each program by a minute: started afresh for
+  # every test, Wine takes seconds; kept, a fraction of one.
+  for server in /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver32; do
+    if [ -x "$server" ]; then
+      # Started without the lock's descriptor, which it would hold for life.
+      "$server" -p 60 9>&- 2>/dev/null || true
+      break
+    fi
+  done
+) 9>"$WINEPREFIX.lock"
+exec "$loader" "$@"
