@@ -34,6 +34,15 @@ PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
   return *this;
 }
 
+std::size_t RoundUpTo(std::size_t bytes, std::size_t unit) {
+  if (bytes > SIZE_MAX - unit) return 0;
+  return (bytes + unit - 1) / unit * unit;
+}
+
+std::size_t WholePages(std::size_t bytes) {
+  return RoundUpTo(bytes, PageSize());
+}
+
 PageBufferList::PageBufferList() = default;
 PageBufferList::~PageBufferList() = default;
 PageBufferList::PageBufferList(PageBufferList&& other) noexcept = default;

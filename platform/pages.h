@@ -35,6 +35,9 @@ bool PopulatePages(void* data, std::size_t bytes);
 // does not fit in a size_t).
 std::size_t PageSize();
 std::size_t WholePages(std::size_t bytes);
+// `bytes` rounded up to a multiple of `unit` (0 when that does not fit in a
+// size_t); the one rounding the pages above are counted with.
+std::size_t RoundUpTo(std::size_t bytes, std::size_t unit);
 // `bytes` rounded up to whole large pages, so that a reservation of that
 // size from ReservePages(bytes, 0) is large pages throughout (0 when that
 // does not fit in a size_t).

@@ -26,15 +26,8 @@ std::size_t PageSize() {
   return page;
 }
 
-std::size_t WholePages(std::size_t bytes) {
-  const std::size_t page = PageSize();
-  if (bytes > SIZE_MAX - page) return 0;
-  return (bytes + page - 1) / page * page;
-}
-
 std::size_t WholeLargePages(std::size_t bytes) {
-  if (bytes > SIZE_MAX - kLargePage) return 0;
-  return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+  return RoundUpTo(bytes, kLargePage);
 }
 
 void* ReservePages(std::size_t bytes, std::size_t large_from) {

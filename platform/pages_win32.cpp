@@ -34,16 +34,8 @@ std::size_t PageSize() {
   return page;
 }
 
-std::size_t WholePages(std::size_t bytes) {
-  const std::size_t page = PageSize();
-  if (bytes > SIZE_MAX - page) return 0;
-  return (bytes + page - 1) / page * page;
-}
-
 std::size_t WholeLargePages(std::size_t bytes) {
-  const std::size_t unit = Granularity();
-  if (bytes > SIZE_MAX - unit) return 0;
-  return (bytes + unit - 1) / unit * unit;
+  return RoundUpTo(bytes, Granularity());
 }
 
 void* ReservePages(std::size_t bytes, std::size_t large_from) {

@@ -11,9 +11,12 @@
 #include "form/formdesign.h"
 #include "form/formreader.h"
 #include "platform/exceptions.h"
+#include "tests/support/goodform.h"
 
 namespace nuvrel {
 namespace {
+
+using test::kGoodForm;
 
 // A form class like the test window's: an edit, a button and a memo, and
 // one handler.
@@ -43,27 +46,6 @@ std::string Failure(const std::string& text) {
   }
   return "accepted";
 }
-
-const char kGoodForm[] =
-    "object Form1: TTestForm\n"     // 1
-    "  Caption = 'It''s a test'\n"  // 2
-    "  ClientWidth = 100\n"         // 3
-    "  ClientHeight = 50\n"         // 4
-    "  object Edit1: TEdit\n"       // 5
-    "    Left = 4\n"                // 6
-    "    Top = 6\n"                 // 7
-    "    Width = 40\n"              // 8
-    "    Height = 20\n"             // 9
-    "    Text = 'a b'\n"            // 10
-    "  end\n"                       // 11
-    "  object Button1: TButton\n"   // 12
-    "    Caption = 'Go'\n"          // 13
-    "    OnClick = Button1Click\n"  // 14
-    "  end\n"                       // 15
-    "  object Memo1: TMemo\n"       // 16
-    "    Lines = ('one' 'two')\n"   // 17
-    "  end\n"                       // 18
-    "end\n";                        // 19
 
 // kGoodForm with its first `from` replaced by `to`.
 std::string Edited(const std::string& from, const std::string& to) {
