@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and every test: installs what is missing, builds in Release,
 # runs ctest, then builds the unit tests again with the address and
-# undefined-behaviour sanitizers and runs them too. NUVREL_WINDOWS=1 also
-# builds the Windows programs and runs their tests under Wine.
+# undefined-behaviour sanitizers and runs them too, then builds the Windows
+# programs and runs their tests under Wine (NUVREL_WINDOWS=0 leaves them out).
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup.sh
@@ -20,7 +20,7 @@ cmake --preset sanitize
 cmake --build --preset sanitize -j"$jobs"
 (cd build-sanitize && ctest --output-on-failure -j"$jobs")
 
-# The Windows builds and their tests under Wine, when asked for.
-if [ "${NUVREL_WINDOWS:-0}" = 1 ]; then
+# The Windows builds and their tests under Wine.
+if [ "${NUVREL_WINDOWS:-1}" = 1 ]; then
   tools/windows.sh --test
 fi

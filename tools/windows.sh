@@ -34,21 +34,36 @@ win32_runs() {
 for bits in 32 64; do
   if [ $bits = 32 ]; then toolchain=cmake/mingw-w64-i686.cmake; else toolchain=cmake/mingw-w64-x86_64.cmake; fi
   cmake -S . -B build-win$bits --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DNUVREL_GUI=OFF -DNUVREL_TESTS=ON -DNUVREL_LINUX_CLUES="$PWD/build/nuvrel-clues" >/dev/null
+    -DNUVREL_GUI=OFF -DNUVREL_TESTS=ON -DNUVREL_LINUX_BUILD="$PWD/build" >/dev/null
   cmake --build build-win$bits -j"$jobs"
 done
 
+# The tests of one build under Wine. The build's Wine server is started
+# first and kept for the whole run, the prefix's services brought up once
+# before any test, and the server stopped after the last. A test that hangs
+# is stopped after two minutes and tried again, at most twice: a fault of
+# ours hangs every time.
+wine_tests() {
+  local build=$1 loader=$2
+  local prefix=$PWD/$build/wineprefix
+  WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
+  mkdir -p "$prefix"
+  WINEPREFIX=$prefix "$wineserver" -p
+  tools/wine-run.sh "$loader" "$prefix" cmd /c exit 0 >/dev/null 2>&1 || true
+  local status=0
+  (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 120 --repeat after-timeout:3) || status=$?
+  WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
+  return $status
+}
+
 if [ $run_tests = 1 ]; then
-  (cd build-win64 && ctest --output-on-failure -j"$jobs")
+  wineserver=/usr/lib/wine/wineserver64
+  wine_tests build-win64 wine64
   if why=$(win32_runs); then
-    (cd build-win32 && ctest --output-on-failure -j"$jobs")
+    wine_tests build-win32 wine
   else
     echo "32-bit Windows tests skipped: $why"
   fi
-  # The build folders' Wine servers go before the folders may.
-  for bits in 32 64; do
-    WINEPREFIX="$PWD/build-win$bits/wineprefix" wineserver -k 2>/dev/null || true
-  done
 fi
 
 # The packages: the programs and a short read-me with Windows line ends.

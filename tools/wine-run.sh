@@ -22,6 +22,13 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # A display only where one is set: the console programs need none.
 [ -n "${DISPLAY:-}" ] || unset DISPLAY
+wineserver_program() {
+  local server
+  for server in /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver32; do
+    [ -x "$server" ] && { echo "$server"; return; }
+  done
+  echo wineserver
+}
 mkdir -p "$WINEPREFIX"
 (
   flock 9
@@ -29,13 +36,23 @@ mkdir -p "$WINEPREFIX"
     "$loader" wineboot -i >/dev/null 2>&1 9>&-
   fi
   # A server that outlives each program by a minute: started afresh for
-  # every test, Wine takes seconds; kept, a fraction of one.
-  for server in /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver32; do
-    if [ -x "$server" ]; then
-      # Started without the lock's descriptor, which it would hold for life.
-      "$server" -p 60 9>&- 2>/dev/null || true
-      break
-    fi
-  done
+  # every test, Wine takes seconds; kept, a fraction of one. Started without
+  # the lock's descriptor, which it would hold for life. A server already
+  # running (tools/windows.sh keeps one for a whole test run) is left be.
+  "$(wineserver_program)" -p60 9>&- 2>/dev/null || true
 ) 9>"$WINEPREFIX.lock"
+# A listing of a test program's tests lists and exits; seen, rarely, to hang
+# under Wine after its last line, which would stop the whole test run. It
+# has no effects, so it gets a minute and is tried again, at most twice.
+case " $* " in
+  *" --gtest_list_tests "*)
+    for try in 1 2 3; do
+      timeout --kill-after=5 60 "$loader" "$@" && exit 0
+      status=$?
+      [ $status = 124 ] || [ $status = 137 ] || exit $status
+      echo "wine-run.sh: the listing hung, try $try of 3" >&2
+    done
+    exit 124
+    ;;
+esac
 exec "$loader" "$@"
