@@ -88,4 +88,22 @@ TEXT
   (cd "$stage" && zip -q -X "$OLDPWD/dist/nuvrel-$version-win$bits.zip" ./*)
   rm -rf "$stage"
 done
+
+# A package unpacked into an empty folder runs in a Wine prefix of its own
+# that has nothing else in it, and gives the Linux build's clues.
+if [ $run_tests = 1 ]; then
+  fresh=$(mktemp -d)
+  unzip -q "dist/nuvrel-$version-win64.zip" -d "$fresh/unpacked"
+  build/fuzz/fuzz_seeds "$fresh" >/dev/null
+  picture=$fresh/rle8_2
+  expected=$(build/nuvrel-clues "$picture" - | od -c)
+  got=$(tools/wine-run.sh wine64 "$fresh/prefix" "$fresh/unpacked/nuvrel-clues.exe" "$picture" - | od -c)
+  WINEPREFIX=$fresh/prefix "$wineserver" -k 2>/dev/null || true
+  rm -rf "$fresh"
+  if [ "$expected" != "$got" ]; then
+    echo "the unpacked 64-bit package in a fresh prefix did not give the Linux build's clues" >&2
+    exit 1
+  fi
+  echo "the unpacked 64-bit package runs in a fresh prefix"
+fi
 ls -l dist/
