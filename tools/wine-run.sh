@@ -39,7 +39,14 @@ mkdir -p "$WINEPREFIX"
   # every test, Wine takes seconds; kept, a fraction of one. Started without
   # the lock's descriptor, which it would hold for life. A server already
   # running (tools/windows.sh keeps one for a whole test run) is left be.
-  "$(wineserver_program)" -p60 9>&- 2>/dev/null || true
+  # A new server's first program also starts Wine's own background
+  # programs (services.exe and the rest), which keep the descriptors they
+  # inherit as long as the server lives: a test's output pipe among them
+  # would hold ctest waiting for its end. So they are started here, by a
+  # program whose output goes nowhere.
+  if "$(wineserver_program)" -p60 9>&- 2>/dev/null; then
+    "$loader" cmd /c exit 0 </dev/null >/dev/null 2>&1 9>&- || true
+  fi
 ) 9>"$WINEPREFIX.lock"
 # A listing of a test program's tests lists and exits; seen, rarely, to hang
 # under Wine after its last line, which would stop the whole test run. It
