@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "form/application.h"
 #include "form/win32/windows_win32.h"
 #include "platform/exceptions.h"
+#include "tests/support/bmpbuilder.h"
 #include "tests/support/tempdir.h"
 #include "ui/main.h"
 
@@ -57,21 +59,9 @@ std::string SystemText(DWORD code) {
   return s;
 }
 
-// A 1 x 1 24-bit picture, black.
-std::string BlackDot() {
-  std::string bmp("BM", 2);
-  auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      bmp.push_back(static_cast<char>(v >> (8 * i)));
-  };
-  auto u16 = [&](std::uint16_t v) {
-    bmp.push_back(static_cast<char>(v));
-    bmp.push_back(static_cast<char>(v >> 8));
-  };
-  u32(58), u32(0), u32(54);
-  u32(40), u32(1), u32(1), u16(1), u16(24), u32(0), u32(4), u32(0), u32(0), u32(0), u32(0);
-  bmp += std::string(4, '\0');
-  return bmp;
+// A 1 x 1 picture, black.
+std::vector<std::uint8_t> BlackDot() {
+  return test::BuildBmp(test::Grid{"#"}, test::BmpLayout{});
 }
 
 // A key pressed and released on the control that has the focus, with Shift
