@@ -272,6 +272,49 @@ TEST_F(WindowWin32, FirstEditHasTheFocusAndTabGoesRoundInTabOrder) {
   EXPECT_EQ(::GetFocus(), Edit2());
 }
 
+// Two boxes, the second without AutoSelect: entering it by Tab leaves its
+// selection as it was.
+class TTwoBoxes : public TForm {
+ public:
+  TTwoBoxes() : TForm(nullptr) {
+    Publish("Edit1", Edit1);
+    Publish("Edit2", Edit2);
+    ReadFormText(
+        "object Boxes: TTwoBoxes\n"
+        "  object Edit1: TEdit\n"
+        "    Text = 'abc'\n"
+        "  end\n"
+        "  object Edit2: TEdit\n"
+        "    Top = 30\n"
+        "    AutoSelect = False\n"
+        "    Text = 'def'\n"
+        "  end\n"
+        "end\n",
+        "TTwoBoxes", "TEST");
+  }
+  TEdit* Edit1 = nullptr;
+  TEdit* Edit2 = nullptr;
+};
+
+TEST(WindowWin32Form, TabKeepsTheSelectionOfAnEditWithoutAutoSelect) {
+  TApplication application(MakeToolkit(0, nullptr));
+  TTwoBoxes form;
+  form.Show();
+  ProcessWin32Messages();
+  const HWND edit1 = Win32Window(*form.Edit1);
+  const HWND edit2 = Win32Window(*form.Edit2);
+  EXPECT_EQ(::GetFocus(), edit1);
+  EXPECT_EQ(Selection(edit1), std::make_pair(DWORD{0}, DWORD{3}));
+  ::SendMessageW(edit2, EM_SETSEL, 1, 1);
+  Press(VK_TAB);
+  EXPECT_EQ(::GetFocus(), edit2);
+  EXPECT_EQ(Selection(edit2), std::make_pair(DWORD{1}, DWORD{1}));
+  ::SendMessageW(edit1, EM_SETSEL, 1, 2);
+  Press(VK_TAB, true);
+  EXPECT_EQ(::GetFocus(), edit1);
+  EXPECT_EQ(Selection(edit1), std::make_pair(DWORD{0}, DWORD{3}));
+}
+
 TEST_F(WindowWin32, SpaceAndEnterClickTheFocusedButtonOnly) {
   int clicks = 0;
   TObject* sender = nullptr;

@@ -81,39 +81,41 @@ bool WaitFor(const std::function<bool()>& done) {
 
 // The visible top-level window of a process with that class (or any) and
 // caption (or any).
+struct WindowSearch {
+  DWORD process;
+  const wchar_t* window_class;
+  const wchar_t* caption;
+  HWND found;
+};
+
+// Named functions, not lambdas: 32-bit Windows calls them __stdcall.
+BOOL CALLBACK MatchWindow(HWND window, LPARAM data) {
+  auto& s = *reinterpret_cast<WindowSearch*>(data);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  if (owner != s.process || !::IsWindowVisible(window)) return TRUE;
+  if (s.window_class != nullptr && ClassOf(window) != s.window_class) return TRUE;
+  if (s.caption != nullptr && Text(window) != s.caption) return TRUE;
+  s.found = window;
+  return FALSE;
+}
+
 HWND TopWindow(DWORD process, const wchar_t* window_class, const wchar_t* caption) {
-  struct Search {
-    DWORD process;
-    const wchar_t* window_class;
-    const wchar_t* caption;
-    HWND found;
-  } search{process, window_class, caption, nullptr};
-  ::EnumWindows(
-      [](HWND window, LPARAM data) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(data);
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(window, &owner);
-        if (owner != s.process || !::IsWindowVisible(window)) return TRUE;
-        if (s.window_class != nullptr && ClassOf(window) != s.window_class) return TRUE;
-        if (s.caption != nullptr && Text(window) != s.caption) return TRUE;
-        s.found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  WindowSearch search{process, window_class, caption, nullptr};
+  ::EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+BOOL CALLBACK MatchText(HWND child, LPARAM data) {
+  if (ClassOf(child) != L"Static" || ::GetWindowTextLengthA(child) == 0) return TRUE;
+  *reinterpret_cast<std::string*>(data) = AnsiText(child);
+  return FALSE;
 }
 
 // The box's message: its static control with text.
 std::string BoxText(HWND box) {
   std::string text;
-  ::EnumChildWindows(
-      box,
-      [](HWND child, LPARAM data) -> BOOL {
-        if (ClassOf(child) != L"Static" || ::GetWindowTextLengthA(child) == 0) return TRUE;
-        *reinterpret_cast<std::string*>(data) = AnsiText(child);
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&text));
+  ::EnumChildWindows(box, MatchText, reinterpret_cast<LPARAM>(&text));
   return text;
 }
 
