@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Draws the program's icon, MAINICON.png: a 32 x 32 picture in the standard
+"""Draws the program's icon, MAINICON.png, and the same picture as a Windows
+icon file, MAINICON.ico (for the Windows programs' resources): a 32 x 32 picture in the standard
 16-colour palette (4 bits per pixel) of a small solved nonogram, a heart on a
 5 x 5 grid with its clues drawn as bars. Fuchsia, palette entry 13, is the
 transparent colour: the PNG's transparency chunk gives it alpha 0.
 
-Run it from anywhere; it writes the file beside itself. The output is
+Run it from anywhere; it writes the files beside itself. The output is
 committed, so the build needs no Python."""
 import os
 import struct
@@ -92,7 +93,35 @@ def png(img):
             chunk(b"tRNS", alpha) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def ico(img):
+    """One 16-colour image in an icon file: the directory entry, then the
+    picture as a bottom-up 4-bit bitmap of twice the height (the colours,
+    then the AND mask that marks the transparent pixels, which are black in
+    the colours)."""
+    colours = b""
+    mask = b""
+    for row in reversed(img):
+        colours += bytes(((0 if row[i] == TRANSPARENT else row[i]) << 4) |
+                         (0 if row[i + 1] == TRANSPARENT else row[i + 1])
+                         for i in range(0, SIZE, 2))
+        bits = 0
+        for x, index in enumerate(row):
+            if index == TRANSPARENT:
+                bits |= 1 << (SIZE - 1 - x)
+        mask += struct.pack(">I", bits)  # rows of 32 pixels: already 4-byte aligned
+    header = struct.pack("<IiiHHIIiiII", 40, SIZE, 2 * SIZE, 1, 4, 0,
+                         len(colours) + len(mask), 0, 0, 16, 0)
+    palette = b"".join(bytes((b, g, r, 0)) for r, g, b in PALETTE)
+    image = header + palette + colours + mask
+    directory = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 16, 0, 1, 4, len(image), 6 + 16)
+    return directory + entry + image
+
+
 if __name__ == "__main__":
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "MAINICON.png")
-    with open(out, "wb") as f:
-        f.write(png(draw()))
+    here = os.path.dirname(os.path.abspath(__file__))
+    picture = draw()
+    with open(os.path.join(here, "MAINICON.png"), "wb") as f:
+        f.write(png(picture))
+    with open(os.path.join(here, "MAINICON.ico"), "wb") as f:
+        f.write(ico(picture))

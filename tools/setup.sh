@@ -14,12 +14,13 @@ nuvrel_packages=(
 )
 
 # The Windows builds' own: the cross compilers (the -posix thread variants,
-# for std::thread), Wine's 64-bit loader, zip for the packages and unzip to
-# try them. Only tools/windows.sh asks for them, so the Linux build does not
-# pay for them.
+# for std::thread), Wine's 64-bit loader, a virtual X display for the
+# window's tests, zip for the packages and unzip to try them. Only
+# tools/windows.sh asks for them, so the Linux build does not pay for them.
 nuvrel_windows_packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64
+  xvfb xauth
   zip unzip
 )
 

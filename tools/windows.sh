@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The Windows programs: installs the cross compilers and Wine when missing,
-# builds build-win32/ (i686) and build-win64/ (x86_64) and packs
+# The Windows programs (the window nuvrel.exe and the tool nuvrel-clues.exe):
+# installs the cross compilers and Wine when missing, builds build-win32/
+# (i686) and build-win64/ (x86_64) and packs
 # dist/nuvrel-0.2-win32.zip and dist/nuvrel-0.2-win64.zip.
 #   tools/windows.sh          build and pack
 #   tools/windows.sh --test   also run the tests under Wine (64-bit always,
-#                             32-bit where this machine runs 32-bit programs)
+#                             32-bit where this machine runs 32-bit programs;
+#                             the window's on a virtual X display)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
@@ -34,7 +36,7 @@ win32_runs() {
 for bits in 32 64; do
   if [ $bits = 32 ]; then toolchain=cmake/mingw-w64-i686.cmake; else toolchain=cmake/mingw-w64-x86_64.cmake; fi
   cmake -S . -B build-win$bits --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DNUVREL_GUI=OFF -DNUVREL_TESTS=ON -DNUVREL_LINUX_BUILD="$PWD/build" >/dev/null
+    -DNUVREL_GUI=ON -DNUVREL_TESTS=ON -DNUVREL_LINUX_BUILD="$PWD/build" >/dev/null
   cmake --build build-win$bits -j"$jobs"
 done
 
@@ -76,13 +78,18 @@ for bits in 32 64; do
   sed 's/$/\r/' >"$stage/README.txt" <<TEXT
 Nuvrel $version for ${bits}-bit Windows (Windows 7 and later)
 
-nuvrel-clues.exe turns a black-and-white BMP picture into the clues of a
-nonogram:
+nuvrel.exe is the program's window: type the picture's name and the clue
+file's name into its two boxes (they start as bitmap.bmp and noname.txt, in
+the folder the program was started in) and press the start button. The
+clue file is written; a failure is shown in an error box.
+
+nuvrel-clues.exe does the same from the command line: it turns a
+black-and-white BMP picture into the clues of a nonogram:
 
     nuvrel-clues.exe [--] INPUT OUTPUT
 
 OUTPUT "-" writes the clues to standard output. nuvrel-clues.exe --help
-tells more. The program needs nothing installed: unpack it and run it.
+tells more. The programs need nothing installed: unpack them and run them.
 TEXT
   rm -f "dist/nuvrel-$version-win$bits.zip"
   (cd "$stage" && zip -q -X "$OLDPWD/dist/nuvrel-$version-win$bits.zip" ./*)
