@@ -1,7 +1,8 @@
 // The whole-puzzle check: propagation of the exact line solver over rows and
-// columns with a queue of the lines that changed; a quick look, when the
-// goal picture is known, for four cells that can trade colours; probing; and
-// a depth-first search that stops at the second solution. Every assignment
+// columns with a queue of the lines that changed; a quick look, when a
+// solution is known, for four cells that can trade colours; probing; and a
+// depth-first search, probing at its nodes, that stops at the second
+// solution it meets in its one tree. Every assignment
 // goes on one trail, so undoing a probe or a search choice costs what it set
 // and memory stays a small multiple of the grid.
 #include "solver/solver.h"
