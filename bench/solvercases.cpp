@@ -5,9 +5,9 @@
 //                 that line logic alone settles;
 //   noise-N.bmp   N x N noise, each pixel black with chance 1/2;
 //   clues-noise-N.nin  the same noise as clues alone, without the picture;
-//   hard-S-K.nin  small S x S puzzles with one solution that line logic
-//                 alone does not settle, the K-th hardest (most probes and
-//                 search steps) of a few hundred random dense pictures.
+//   hard-S-K.nin  small S x S puzzles with one solution that the solver
+//                 works hard for, the K-th hardest of three pictures
+//                 hill-climbed for the solver's effort.
 // A program of its own beside the tool's benchmark because it draws with the
 // solver's and the tool's code (the BMP writer, the .nin writer).
 #include <algorithm>
@@ -100,6 +100,32 @@ Picture Noise(int size, unsigned seed, unsigned black_in_8 = 4) {
   return picture;
 }
 
+// The solver's verdict and work on a picture's clues given alone.
+struct Effort {
+  bool unique = false;
+  std::uint64_t effort = 0;
+};
+
+// A climb's flips, and the work (looks at the clock, about 4 ms of work
+// each) after which a puzzle counts as too hard: the climb keeps puzzles just
+// under it, and the whole set is made in minutes.
+constexpr int kClimbSteps = 400;
+constexpr int kClimbLooks = 30;
+
+Effort EffortOf(const Picture& picture, int size, bool probing) {
+  nuvrel::solver::Options options;
+  options.probing = probing;
+  int looks = 0;
+  options.expired = [&] { return ++looks > (probing ? kClimbLooks : 2000); };
+  const nuvrel::solver::Result result =
+      nuvrel::solver::Solve(FileOf(picture, size).puzzle, options);
+  Effort effort;
+  effort.unique = result.verdict == nuvrel::solver::Verdict::kUniqueNeedsSearch ||
+                  result.verdict == nuvrel::solver::Verdict::kUniqueLineSolvable;
+  effort.effort = result.probes + 16 * result.search_steps;
+  return effort;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,32 +145,50 @@ int main(int argc, char** argv) {
            nuvrel::WritePuzzleFile(FileOf(noise, size), nuvrel::PuzzleFormat::kNin));
     }
   }
-  // Dense random pictures (5 black in 8) often have one solution that needs
-  // search; the hardest few by the solver's own effort are kept.
+  // Hard small puzzles, made by hill-climbing: from random pictures of a
+  // few densities, one cell at a time is flipped, and the flip is kept when
+  // the clues still have one solution and the solver works at least as hard
+  // on them as before (probes, and search steps counted 16 times). Each
+  // puzzle kept is checked once more by the plain search without probing,
+  // a different way through the solver.
   for (const int size : {20, 25, 30}) {
     struct Found {
       std::uint64_t effort;
       Picture picture;
     };
     std::vector<Found> found;
-    for (unsigned seed = 0; seed < 300; ++seed) {
-      const Picture picture = Noise(size, 1000 + seed, 5);
-      const nuvrel::PuzzleFile file = FileOf(picture, size);
-      nuvrel::solver::Options options;
-      int looks = 0;
-      options.expired = [&] { return ++looks > 200; };  // about a second
-      const nuvrel::solver::Result result = nuvrel::solver::Solve(file.puzzle, options);
-      if (result.verdict != nuvrel::solver::Verdict::kUniqueNeedsSearch) continue;
-      found.push_back({result.probes + result.search_steps, picture});
+    std::mt19937 random(3000 + static_cast<unsigned>(size));
+    for (const unsigned black_in_8 : {4u, 4u, 5u}) {
+      Picture picture = Noise(size, static_cast<unsigned>(random()), black_in_8);
+      std::uint64_t effort = 0;
+      bool unique = false;
+      for (int step = 0; step < kClimbSteps; ++step) {
+        const auto cell = static_cast<std::size_t>(random() % picture.size());
+        picture[cell] ^= 1u;
+        const Effort now = EffortOf(picture, size, true);
+        if (now.unique && (!unique || now.effort >= effort)) {
+          unique = true;
+          effort = now.effort;
+        } else if (unique || (now.unique == unique && random() % 2)) {
+          picture[cell] ^= 1u;  // back; before uniqueness, half the flips stay
+        }
+      }
+      if (unique) found.push_back({effort, picture});
     }
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return a.effort > b.effort; });
-    for (std::size_t k = 0; k < std::min<std::size_t>(found.size(), 3); ++k) {
-      Save(folder + "/hard-" + std::to_string(size) + "-" + std::to_string(k + 1) + ".nin",
+    for (std::size_t k = 0; k < std::min<std::size_t>(found.size(), 2); ++k) {
+      const Effort plain = EffortOf(found[k].picture, size, false);
+      const std::string name = "hard-" + std::to_string(size) + "-" + std::to_string(k + 1);
+      Save(folder + "/" + name + ".nin",
            nuvrel::WritePuzzleFile(FileOf(found[k].picture, size), nuvrel::PuzzleFormat::kNin));
+      std::printf(
+          "%s: effort %llu, black %zu of %zu; without probing: %s\n", name.c_str(),
+          static_cast<unsigned long long>(found[k].effort),
+          static_cast<std::size_t>(std::count(found[k].picture.begin(), found[k].picture.end(), 1)),
+          found[k].picture.size(), plain.unique ? "one solution" : "not shown unique");
+      std::fflush(stdout);
     }
-    std::printf("%d x %d: %zu of 300 dense pictures need search and have one solution\n", size,
-                size, found.size());
   }
   return 0;
 }

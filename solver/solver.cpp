@@ -1,7 +1,8 @@
 // The whole-puzzle check: propagation of the exact line solver over rows and
-// columns with a queue of the lines that changed; a quick look, when the
-// goal picture is known, for four cells that can trade colours; probing; and
-// a depth-first search that stops at the second solution. Every assignment
+// columns with a queue of the lines that changed; a quick look, when a
+// solution is known, for four cells that can trade colours; probing; and a
+// depth-first search, probing at its nodes, that stops at the second
+// solution it meets in its one tree. Every assignment
 // goes on one trail, so undoing a probe or a search choice costs what it set
 // and memory stays a small multiple of the grid.
 #include "solver/solver.h"
@@ -19,6 +20,10 @@ namespace {
 constexpr std::uint64_t kTableCellsAlways = std::uint64_t{1} << 26;
 // How far apart, in rows and in columns, the four cells of a trade may be.
 constexpr std::int64_t kTradeReach = 8;
+// The rows probed at a search node, from the first with an open cell: the
+// whole grid at every node costs far more than it finds on large puzzles
+// (bench/SOLVER.md).
+constexpr std::size_t kProbeRows = 4;
 
 bool SameBlocks(std::span<const std::uint32_t> clue, const std::vector<std::uint32_t>& blocks) {
   std::size_t b = 0;
@@ -49,12 +54,17 @@ class Engine {
   bool Tick(std::uint64_t work);
   Outcome Propagate();
   bool Found();
-  bool FindTrade();
-  Outcome Probe();
-  Outcome Search();
+  bool FindTrade(const std::vector<std::uint8_t>& picture, std::span<const std::uint8_t> open);
+  // A cell to branch on and the value to try first.
+  struct Branch {
+    std::size_t cell = SIZE_MAX;
+    std::uint8_t value = kUnknown;
+  };
+  Outcome Probe(Branch* best, std::size_t from, std::size_t to);
+  Outcome Search(const Branch& root_branch);
   std::uint8_t Preferred(std::size_t cell) const;
-  // The cell to choose next; every cell before `from` is known.
-  std::size_t Choose(std::size_t from) const;
+  // The first open cell at or after `from` in reading order.
+  std::size_t FirstOpen(std::size_t from) const;
 
   const Options& options_;
   std::size_t width_;
@@ -72,6 +82,7 @@ class Engine {
   std::size_t queue_head_ = 0;
   std::size_t queue_count_ = 0;
   std::vector<std::uint8_t> line_;
+  std::vector<std::uint8_t> seen_;  // a probe's first way, for Probe
   LineSolver line_solver_;
   std::uint64_t work_ = 0;
   std::uint64_t next_look_;
@@ -146,6 +157,7 @@ void Engine::Undo(std::size_t mark) {
 
 bool Engine::Tick(std::uint64_t work) {
   work_ += work;
+  if (stopped_) return true;
   if (work_ < next_look_) return false;
   next_look_ = work_ + options_.work_between_looks;
   if (options_.expired && options_.expired()) stopped_ = true;
@@ -188,8 +200,11 @@ bool Engine::Found() {
     picture[c] = cells_[c] == kBlack;
   const std::vector<std::uint8_t>& known = goal_.empty() ? result_.first : goal_;
   if (known.empty()) {
+    // The first solution of clues without a goal: a trade of four of its
+    // cells is a second one at once; otherwise the search goes on in the
+    // same tree for one that differs.
     result_.first = std::move(picture);
-    return false;
+    return FindTrade(result_.first, result_.line_state);
   }
   if (result_.first.empty()) result_.first = known;
   if (picture == known) return false;
@@ -198,32 +213,33 @@ bool Engine::Found() {
 }
 
 std::uint8_t Engine::Preferred(std::size_t cell) const {
-  // Against the goal first: a solution that differs from it is the one sought.
+  // Against the goal, or the first solution found, first: a solution that
+  // differs from it is the one sought.
   if (!goal_.empty()) return goal_[cell] ? kWhite : kBlack;
+  if (!result_.first.empty()) return result_.first[cell] ? kWhite : kBlack;
   return kBlack;
 }
 
-std::size_t Engine::Choose(std::size_t from) const {
-  // The first open cell in reading order: the rows above it are then
-  // settled, so each column's line solver sees a settled start and a wrong
-  // choice shows within a few rows. (Measured on noise against the cell of
-  // the line with the fewest open cells, which thrashes: bench/SOLVER.md.)
+std::size_t Engine::FirstOpen(std::size_t from) const {
   while (cells_[from] != kUnknown)
     ++from;
   return from;
 }
 
-// With the goal known, four cells that line logic leaves open, at the
-// corners of a small rectangle, black on one diagonal and white on the other,
-// whose colours can be traded without changing the runs of their two rows
-// and two columns: a second solution at once, without search. Noise pictures
-// are full of them.
-bool Engine::FindTrade() {
+// With a solution known (the goal, or the first found), four cells that are
+// open in `open` (line logic's state), at the corners of a small rectangle,
+// black on one diagonal and white on the other, whose colours can be traded
+// without changing the runs of their two rows and two columns: a second
+// solution at once, without search. Noise pictures are full of them.
+bool Engine::FindTrade(const std::vector<std::uint8_t>& picture,
+                       std::span<const std::uint8_t> open_state) {
+  if (open_state.size() != cells_count_) return false;
   const auto g = [&](std::int64_t x, std::int64_t y) {
-    return goal_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
+    return picture[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
   };
   const auto open = [&](std::int64_t x, std::int64_t y) {
-    return cells_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)] == kUnknown;
+    return open_state[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)] ==
+           kUnknown;
   };
   // True when trading the colours of positions a < b (which differ) of a line
   // keeps its runs: the runs between the nearest white cells (or ends) that
@@ -277,8 +293,8 @@ bool Engine::FindTrade() {
               !keeps_runs(column1, h, y1, y2) || !keeps_runs(column2, h, y1, y2)) {
             continue;
           }
-          result_.first = goal_;
-          result_.second = goal_;
+          result_.first = picture;
+          result_.second = picture;
           for (const auto& [x, y] : {std::pair{x1, y1}, {x1, y2}, {x2, y1}, {x2, y2}}) {
             std::uint8_t& cell =
                 result_.second[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
@@ -295,24 +311,31 @@ bool Engine::FindTrade() {
 // Sets each open cell one way and then the other and propagates: a way that
 // contradicts fixes the cell the other way, and what both ways agree on is
 // fixed too. Rounds until a round fixes nothing. A probe that completes the
-// grid is a solution, and may be the second.
-Engine::Outcome Engine::Probe() {
-  std::vector<std::uint8_t> seen(cells_count_, kUnknown);
+// grid is a solution, and may be the second. In the last round, which fixes
+// nothing, every open cell is probed in the final state: `best` receives the
+// one whose two ways fix the most cells together (the product of the two
+// counts, so that a cell where both ways tell much wins over one where only
+// one does), the cell on which a search branches best.
+Engine::Outcome Engine::Probe(Branch* best, std::size_t from, std::size_t to) {
+  seen_.resize(cells_count_, kUnknown);
   std::vector<std::uint32_t> seen_cells;
   std::vector<std::uint64_t> agreed;  // cell * 2 + 1 for black
   const auto forget = [&] {
     for (const std::uint32_t c : seen_cells)
-      seen[c] = kUnknown;
+      seen_[c] = kUnknown;
     seen_cells.clear();
   };
   bool changed = true;
   while (changed && unknown_total_ > 0) {
     changed = false;
-    for (std::size_t cell = 0; cell < cells_count_; ++cell) {
+    std::uint64_t best_score = 0;
+    *best = Branch{};
+    for (std::size_t cell = from; cell < to; ++cell) {
       if (cells_[cell] != kUnknown) continue;
       const std::uint8_t first = Preferred(cell);
       const std::uint8_t values[2] = {first, first == kBlack ? kWhite : kBlack};
       bool fails[2] = {false, false};
+      std::uint64_t fixed[2] = {0, 0};
       agreed.clear();
       for (int k = 0; k < 2; ++k) {
         const std::size_t mark = trail_.size();
@@ -326,6 +349,7 @@ Engine::Outcome Engine::Probe() {
         }
         fails[k] = outcome == Outcome::kContradiction;
         if (!fails[k]) {
+          fixed[k] = trail_.size() - mark;
           if (unknown_total_ == 0 && Found()) {
             Undo(mark);
             forget();
@@ -334,9 +358,9 @@ Engine::Outcome Engine::Probe() {
           for (std::size_t t = mark + 1; t < trail_.size(); ++t) {
             const std::uint32_t c = trail_[t];
             if (k == 0) {
-              seen[c] = cells_[c];
+              seen_[c] = cells_[c];
               seen_cells.push_back(c);
-            } else if (seen[c] == cells_[c]) {
+            } else if (seen_[c] == cells_[c]) {
               agreed.push_back(std::uint64_t{c} * 2 + (cells_[c] == kBlack ? 1 : 0));
             }
           }
@@ -354,6 +378,14 @@ Engine::Outcome Engine::Probe() {
           if (cells_[c] == kUnknown) Set(c, packed % 2 ? kBlack : kWhite, SIZE_MAX);
         }
       } else {
+        const std::uint64_t score = fixed[0] * fixed[1];
+        if (score > best_score) {
+          best_score = score;
+          // Against a known solution first; without one, the way that fixes
+          // fewer cells, which leaves more room for a solution.
+          const bool known = !goal_.empty() || !result_.first.empty();
+          *best = {cell, known || fixed[0] <= fixed[1] ? values[0] : values[1]};
+        }
         continue;
       }
       changed = true;
@@ -369,8 +401,12 @@ Engine::Outcome Engine::Probe() {
 }
 
 // Depth-first search over the open cells, each choice followed by
-// propagation, until two solutions are known or the choices run out.
-Engine::Outcome Engine::Search() {
+// propagation and, when probing is on, by probing at the new node (a way of
+// a cell that contradicts fixes the cell, so dead ends show early); the cell
+// chosen is the one probing found most telling. Every solution under the
+// root is met once in the tree, so the search stops at the second solution
+// found, or when the choices run out with at most one.
+Engine::Outcome Engine::Search(const Branch& root_branch) {
   struct Choice {
     std::size_t mark;
     std::size_t cell;
@@ -378,29 +414,38 @@ Engine::Outcome Engine::Search() {
     bool flipped;
   };
   std::vector<Choice> choices;
-  const std::size_t root = trail_.size();
+  Branch branch = root_branch;
+  bool probed = branch.cell != SIZE_MAX;  // the root was probed by the caller
   for (;;) {
     bool dead_end = false;
-    if (unknown_total_ == 0) {
+    if (options_.probing && !probed && unknown_total_ > 0) {
+      // The rows from the first open one on: where the next choices fall.
+      const std::size_t from = FirstOpen(0) / width_ * width_;
+      const Outcome outcome =
+          Probe(&branch, from, std::min(cells_count_, from + kProbeRows * width_));
+      if (!result_.second.empty()) return Outcome::kOk;
+      if (outcome == Outcome::kStopped) return outcome;
+      dead_end = outcome == Outcome::kContradiction;
+    }
+    probed = false;
+    if (dead_end) {
+      // Backtracked below.
+    } else if (unknown_total_ == 0) {
       if (Found()) return Outcome::kOk;
-      if (goal_.empty()) {
-        // The first solution: from here on the question is the goal's, a
-        // solution that differs from it, so the search starts again with
-        // the first solution as the goal.
-        goal_ = result_.first;
-        choices.clear();
-        Undo(root);
-        if (FindTrade()) return Outcome::kOk;
-        if (stopped_) return Outcome::kStopped;
-        continue;
-      }
+      if (stopped_) return Outcome::kStopped;
       dead_end = true;
     } else {
-      const std::size_t cell = Choose(choices.empty() ? 0 : choices.back().cell);
-      const std::uint8_t value = Preferred(cell);
-      choices.push_back({trail_.size(), cell, value == kBlack ? kWhite : kBlack, false});
+      if (!options_.probing || branch.cell >= cells_count_ || cells_[branch.cell] != kUnknown) {
+        // Without probing, the first open cell in reading order: the rows
+        // above it are then settled, so each column's line solver sees a
+        // settled start and a wrong choice shows within a few rows.
+        branch.cell = FirstOpen(choices.empty() || options_.probing ? 0 : choices.back().cell);
+        branch.value = Preferred(branch.cell);
+      }
+      const std::uint8_t value = branch.value;
+      choices.push_back({trail_.size(), branch.cell, value == kBlack ? kWhite : kBlack, false});
       ++result_.search_steps;
-      Set(cell, value, SIZE_MAX);
+      Set(branch.cell, value, SIZE_MAX);
       const Outcome outcome = Propagate();
       if (outcome == Outcome::kStopped) return outcome;
       dead_end = outcome == Outcome::kContradiction;
@@ -423,7 +468,6 @@ Engine::Outcome Engine::Search() {
     }
   }
 }
-
 Result Engine::Run() {
   // The line solver's tables take (clues + 1) x (slack + 1) bytes for a
   // line; a puzzle whose longest table would pass a small multiple of the
@@ -473,14 +517,15 @@ Result Engine::Run() {
     return std::move(result_);
   }
   if (!goal_.empty()) {
-    if (FindTrade()) {
+    if (FindTrade(goal_, cells_)) {
       result_.verdict = Verdict::kMultiple;
       return std::move(result_);
     }
     if (stopped_) return std::move(result_);
   }
+  Branch best;
   if (options_.probing) {
-    outcome = Probe();
+    outcome = Probe(&best, 0, cells_count_);
     if (!result_.second.empty()) {
       result_.verdict = Verdict::kMultiple;
       return std::move(result_);
@@ -495,18 +540,8 @@ Result Engine::Run() {
       result_.verdict = Verdict::kUniqueNeedsSearch;
       return std::move(result_);
     }
-    // A probe that completed the grid found a solution: look for a second
-    // as with a goal.
-    if (goal_.empty() && !result_.first.empty()) {
-      goal_ = result_.first;
-      if (FindTrade()) {
-        result_.verdict = Verdict::kMultiple;
-        return std::move(result_);
-      }
-      if (stopped_) return std::move(result_);
-    }
   }
-  outcome = Search();
+  outcome = Search(best);
   if (!result_.second.empty()) {
     result_.verdict = Verdict::kMultiple;
   } else if (outcome == Outcome::kStopped) {

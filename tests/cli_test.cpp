@@ -157,7 +157,7 @@ TEST(CheckCommand, ReportsAndExitStatuses) {
       {"none.txt", 4,
        "none\nsize: 2 x 2\nline logic decides: 0 of 4 cells\nprobes: 0\nsearch steps: 0\n"},
       {"twice.nin", 3,
-       "multiple\nsize: 2 x 2\nline logic decides: 0 of 4 cells\nprobes: 2\nsearch steps: 0\n"
+       "multiple\nsize: 2 x 2\nline logic decides: 0 of 4 cells\nprobes: 1\nsearch steps: 0\n"
        "cells differing between two solutions: 4\ncells line logic leaves open: 4\n"
        "  row 1: 1-2\n  row 2: 1-2\n"},
   };

@@ -184,6 +184,174 @@ TEST(Solver, AgreesWithBruteForceCounting) {
   EXPECT_GT(seen[Verdict::kMultiple], 0);
 }
 
+// Every fill of a line of `n` cells that has the clue, as bit masks.
+void FillsOf(const std::vector<std::uint32_t>& clue, std::size_t block, int from, int n,
+             std::uint64_t bits, std::vector<std::uint64_t>& fills) {
+  if (block == clue.size()) {
+    fills.push_back(bits);
+    return;
+  }
+  const int length = static_cast<int>(clue[block]);
+  for (int start = from; start + length <= n; ++start) {
+    const std::uint64_t run = ((std::uint64_t{1} << length) - 1) << start;
+    FillsOf(clue, block + 1, start + length + 1, n, bits | run, fills);
+  }
+}
+
+// Solutions counted up to `limit` without the solver: row by row over every
+// fill of each row that has its clue, a fill kept only while each column's
+// cells so far can still begin its clue and what is left of the clue still
+// fits the rows below.
+std::size_t CountByRows(const Puzzle& puzzle, std::size_t limit) {
+  const int w = puzzle.width;
+  const int h = puzzle.height;
+  std::vector<std::vector<std::uint64_t>> fills(static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y)
+    FillsOf(puzzle.rows[y], 0, 0, w, 0, fills[y]);
+  struct Column {
+    std::size_t block = 0;  // blocks finished
+    std::uint32_t run = 0;  // black cells of the block under way
+  };
+  std::vector<Column> columns(static_cast<std::size_t>(w));
+  std::size_t count = 0;
+  const auto still_fits = [&](const Column& c, const std::vector<std::uint32_t>& clue, int left) {
+    std::int64_t need = 0;
+    for (std::size_t b = c.block; b < clue.size(); ++b)
+      need += clue[b] + 1;
+    if (need > 0) need -= 1 + c.run;
+    return need <= left;
+  };
+  const auto descend = [&](auto&& self, int y) -> void {
+    if (count >= limit) return;
+    if (y == h) {
+      for (int x = 0; x < w; ++x) {
+        const Column& c = columns[x];
+        const auto& clue = puzzle.columns[x];
+        const std::size_t done = c.block + (c.run > 0 ? 1 : 0);
+        if (done != clue.size() || (c.run > 0 && clue[c.block] != c.run)) return;
+      }
+      ++count;
+      return;
+    }
+    for (const std::uint64_t fill : fills[y]) {
+      const std::vector<Column> saved = columns;
+      bool ok = true;
+      for (int x = 0; x < w && ok; ++x) {
+        Column& c = columns[x];
+        const auto& clue = puzzle.columns[x];
+        if ((fill >> x) & 1u) {
+          ok = c.block < clue.size() && ++c.run <= clue[c.block];
+        } else if (c.run > 0) {
+          ok = c.run == clue[c.block];
+          ++c.block;
+          c.run = 0;
+        }
+        ok = ok && still_fits(c, clue, h - 1 - y);
+      }
+      if (ok) self(self, y + 1);
+      columns = saved;
+      if (count >= limit) return;
+    }
+  };
+  descend(descend, 0);
+  return count;
+}
+
+TEST(Solver, AgreesWithRowByRowCountingOnLargerGrids) {
+  // Grids taller than the rows probed at a search node, so the search picks
+  // its cells by probing and meets solutions in one tree; each picture's
+  // own clues, and rows of one picture with columns of another.
+  struct Case {
+    int width;
+    int height;
+    unsigned black_in_8;
+    bool mixed;
+  };
+  std::mt19937 random(31);
+  std::map<Verdict, int> seen;
+  std::map<Verdict, std::uint64_t> search_steps;
+  for (const Case c :
+       {Case{6, 6, 4, false}, Case{7, 7, 4, false}, Case{8, 8, 5, false}, Case{6, 9, 5, false},
+        Case{10, 10, 5, false}, Case{7, 7, 4, true}, Case{8, 6, 5, true}}) {
+    for (int round = 0; round < 60; ++round) {
+      const auto make = [&] {
+        Picture picture(static_cast<std::size_t>(c.width * c.height));
+        for (std::uint8_t& cell : picture)
+          cell = (random() & 7u) < c.black_in_8;
+        return picture;
+      };
+      const Picture picture = make();
+      Puzzle puzzle = PuzzleOf(picture, c.width, c.height);
+      if (c.mixed) puzzle.columns = PuzzleOf(make(), c.width, c.height).columns;
+      const std::size_t solutions = CountByRows(puzzle, 2);
+      const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) +
+                               (c.mixed ? " mixed" : "") + " round " + std::to_string(round);
+      const Result plain = Solve(puzzle);
+      ExpectBacked(puzzle, plain, solutions, what);
+      ++seen[plain.verdict];
+      search_steps[plain.verdict] += plain.search_steps;
+      Options no_probing;
+      no_probing.probing = false;
+      const Result searched = Solve(puzzle, no_probing);
+      EXPECT_EQ(searched.verdict, plain.verdict) << what << " without probing";
+      if (!c.mixed) {
+        const Result with_goal = Solve(puzzle, GoalOptions(picture));
+        ExpectBacked(puzzle, with_goal, solutions, what + " with its goal");
+        EXPECT_EQ(with_goal.first, picture) << what;
+      }
+    }
+  }
+  EXPECT_GT(seen[Verdict::kMultiple], 0);
+  EXPECT_GT(seen[Verdict::kNone], 0);
+  // Some second solutions were found by the search itself, not by probing.
+  EXPECT_GT(search_steps[Verdict::kMultiple], 0u);
+}
+
+TEST(Solver, HillClimbedPuzzlesAgreeWithRowByRowCounting) {
+  // Random pictures are seldom hard: here cells are flipped one at a time,
+  // a flip kept while the count says one solution and the solver works at
+  // least as hard as before, so the walk passes many puzzles that need the
+  // search (each checked, with and without its goal) and many neighbours
+  // with several solutions.
+  struct Walk {
+    int width;
+    int height;
+    unsigned seed;
+  };
+  std::map<Verdict, int> seen;
+  for (const Walk walk : {Walk{8, 8, 1}, Walk{9, 9, 2}, Walk{10, 9, 3}, Walk{9, 10, 4}}) {
+    std::mt19937 random(walk.seed);
+    Picture picture(static_cast<std::size_t>(walk.width * walk.height));
+    for (std::uint8_t& cell : picture)
+      cell = (random() & 7u) < 5;
+    bool unique = false;
+    std::uint64_t effort = 0;
+    for (int step = 0; step < 100; ++step) {
+      const std::size_t cell = random() % picture.size();
+      picture[cell] ^= 1u;
+      const Puzzle puzzle = PuzzleOf(picture, walk.width, walk.height);
+      const std::size_t solutions = CountByRows(puzzle, 2);
+      const std::string what = std::to_string(walk.width) + "x" + std::to_string(walk.height) +
+                               " walk " + std::to_string(walk.seed) + " step " +
+                               std::to_string(step);
+      const Result plain = Solve(puzzle);
+      ExpectBacked(puzzle, plain, solutions, what);
+      const Result with_goal = Solve(puzzle, GoalOptions(picture));
+      ExpectBacked(puzzle, with_goal, solutions, what + " with its goal");
+      ++seen[plain.verdict];
+      const std::uint64_t now = plain.probes + 16 * plain.search_steps;
+      if (solutions == 1 && (!unique || now >= effort)) {
+        unique = true;
+        effort = now;
+      } else if (unique || random() % 2) {
+        picture[cell] ^= 1u;
+      }
+    }
+  }
+  EXPECT_GT(seen[Verdict::kUniqueNeedsSearch], 0);
+  EXPECT_GT(seen[Verdict::kMultiple], 0);
+}
+
 TEST(Solver, MixedCluesAgreeWithBruteForceCounting) {
   // Rows from one picture and columns from another: most such puzzles
   // contradict, some have solutions.
