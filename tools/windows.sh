@@ -36,7 +36,7 @@ win32_runs() {
 for bits in 32 64; do
   if [ $bits = 32 ]; then toolchain=cmake/mingw-w64-i686.cmake; else toolchain=cmake/mingw-w64-x86_64.cmake; fi
   cmake -S . -B build-win$bits --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DNUVREL_GUI=ON -DNUVREL_TESTS=ON -DNUVREL_LINUX_BUILD="$PWD/build" >/dev/null
+    -DNUVREL_GUI=ON -DNUVREL_FORM_TOOLKIT=win32 -DNUVREL_TESTS=ON -DNUVREL_LINUX_BUILD="$PWD/build" >/dev/null
   cmake --build build-win$bits -j"$jobs"
 done
 

@@ -15,25 +15,15 @@
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
 #include "tests/support/tempdir.h"
+#include "tests/win32/windowtext_win32.h"
 
 namespace nuvrel {
 namespace {
 
 using test::ReadFile;
+using test::SystemText;
 using test::TempDir;
 using test::WriteFile;
-
-// The system's text for a code, its line end and full stop dropped, asked
-// of the system here rather than of the code under test.
-std::string SystemText(DWORD code) {
-  char text[512] = {};
-  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, text, sizeof text, nullptr);
-  std::string s(text, n);
-  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '.'))
-    s.pop_back();
-  return s;
-}
 
 // A 1 x 1 24-bit picture, black.
 std::string BlackDot() {

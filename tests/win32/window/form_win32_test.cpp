@@ -20,10 +20,15 @@
 #include "platform/exceptions.h"
 #include "tests/support/bmpbuilder.h"
 #include "tests/support/tempdir.h"
+#include "tests/win32/windowtext_win32.h"
 #include "ui/main.h"
 
 namespace nuvrel {
 namespace {
+
+using test::SystemText;
+using test::WindowClass;
+using test::WindowText;
 
 int Dpi() {
   const HDC screen = ::GetDC(nullptr);
@@ -34,29 +39,6 @@ int Dpi() {
 
 int Scaled(int length) {
   return ::MulDiv(length, Dpi(), 96);
-}
-
-std::wstring Text(HWND window) {
-  wchar_t text[512] = {};
-  ::GetWindowTextW(window, text, 512);
-  return text;
-}
-
-std::wstring ClassOf(HWND window) {
-  wchar_t name[64] = {};
-  ::GetClassNameW(window, name, 64);
-  return name;
-}
-
-// The system's text for a code, its line end and full stop dropped.
-std::string SystemText(DWORD code) {
-  char text[512] = {};
-  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, text, sizeof text, nullptr);
-  std::string s(text, n);
-  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '.'))
-    s.pop_back();
-  return s;
 }
 
 // A 1 x 1 picture, black.
@@ -98,7 +80,7 @@ struct ErrorBox {
 
 BOOL CALLBACK FindText(HWND child, LPARAM found) {
   char text[1024] = {};
-  if (ClassOf(child) == L"Static" && ::GetWindowTextA(child, text, sizeof text) > 0) {
+  if (WindowClass(child) == L"Static" && ::GetWindowTextA(child, text, sizeof text) > 0) {
     *reinterpret_cast<std::string*>(found) = text;
     return FALSE;
   }
@@ -108,7 +90,7 @@ BOOL CALLBACK FindText(HWND child, LPARAM found) {
 BOOL CALLBACK FindBox(HWND window, LPARAM found) {
   DWORD process = 0;
   ::GetWindowThreadProcessId(window, &process);
-  if (process == ::GetCurrentProcessId() && ClassOf(window) == L"#32770" &&
+  if (process == ::GetCurrentProcessId() && WindowClass(window) == L"#32770" &&
       ::IsWindowVisible(window)) {
     *reinterpret_cast<HWND*>(found) = window;
     return FALSE;
@@ -171,7 +153,7 @@ TEST_F(WindowWin32, ClientAreaFrameAndPlace) {
   EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
-  EXPECT_EQ(Text(Window()), L"Nuvrel Beta 0.2");
+  EXPECT_EQ(WindowText(Window()), L"Nuvrel Beta 0.2");
 
   // Centred on the primary display with its frame.
   RECT outer;
@@ -207,7 +189,7 @@ TEST_F(WindowWin32, ControlsStandWhereTheDescriptionSaysInItsFonts) {
   for (const ControlCase& c : cases) {
     SCOPED_TRACE(c.name);
     const HWND control = c.window();
-    EXPECT_EQ(ClassOf(control), c.window_class);
+    EXPECT_EQ(WindowClass(control), c.window_class);
     EXPECT_EQ(::GetParent(control), Window());
     RECT place;
     ::GetWindowRect(control, &place);
@@ -216,7 +198,7 @@ TEST_F(WindowWin32, ControlsStandWhereTheDescriptionSaysInItsFonts) {
     EXPECT_EQ(place.top, Scaled(c.top));
     EXPECT_EQ(place.right - place.left, Scaled(c.width));
     EXPECT_EQ(place.bottom - place.top, Scaled(c.height));
-    EXPECT_EQ(Text(control), c.text);
+    EXPECT_EQ(WindowText(control), c.text);
 
     const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
     ASSERT_NE(font, nullptr);

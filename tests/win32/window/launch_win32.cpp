@@ -16,9 +16,14 @@
 #include "platform/exceptions.h"
 #include "tests/support/bmpbuilder.h"
 #include "tests/support/tempdir.h"
+#include "tests/win32/windowtext_win32.h"
 
 namespace nuvrel {
 namespace {
+
+using test::SystemText;
+using test::WindowClass;
+using test::WindowText;
 
 int failures = 0;
 
@@ -40,34 +45,10 @@ std::string Narrow(const std::wstring& text) {
   return bytes;
 }
 
-// Asked of the window itself: GetWindowText reads another process's
-// controls' captions only, not an edit's text.
-std::wstring Text(HWND window) {
-  wchar_t text[512] = {};
-  ::SendMessageW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
 std::string AnsiText(HWND window) {
   char text[1024] = {};
   ::GetWindowTextA(window, text, sizeof text);
   return text;
-}
-
-std::wstring ClassOf(HWND window) {
-  wchar_t name[64] = {};
-  ::GetClassNameW(window, name, 64);
-  return name;
-}
-
-std::string SystemText(DWORD code) {
-  char text[512] = {};
-  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, text, sizeof text, nullptr);
-  std::string s(text, n);
-  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '.'))
-    s.pop_back();
-  return s;
 }
 
 // Asks until the answer is there or ten seconds have gone.
@@ -94,8 +75,8 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM data) {
   DWORD owner = 0;
   ::GetWindowThreadProcessId(window, &owner);
   if (owner != s.process || !::IsWindowVisible(window)) return TRUE;
-  if (s.window_class != nullptr && ClassOf(window) != s.window_class) return TRUE;
-  if (s.caption != nullptr && Text(window) != s.caption) return TRUE;
+  if (s.window_class != nullptr && WindowClass(window) != s.window_class) return TRUE;
+  if (s.caption != nullptr && WindowText(window) != s.caption) return TRUE;
   s.found = window;
   return FALSE;
 }
@@ -107,7 +88,7 @@ HWND TopWindow(DWORD process, const wchar_t* window_class, const wchar_t* captio
 }
 
 BOOL CALLBACK MatchText(HWND child, LPARAM data) {
-  if (ClassOf(child) != L"Static" || ::GetWindowTextLengthA(child) == 0) return TRUE;
+  if (WindowClass(child) != L"Static" || ::GetWindowTextLengthA(child) == 0) return TRUE;
   *reinterpret_cast<std::string*>(data) = AnsiText(child);
   return FALSE;
 }
@@ -143,9 +124,9 @@ int Run(const std::filesystem::path& program) {
     const HWND edit1 = ::FindWindowExW(window, nullptr, L"Edit", nullptr);
     const HWND edit2 = ::FindWindowExW(window, edit1, L"Edit", nullptr);
     const HWND button = ::FindWindowExW(window, nullptr, L"Button", nullptr);
-    CheckEqual(Narrow(Text(edit1)), std::string("bitmap.bmp"), "the first box's text");
-    CheckEqual(Narrow(Text(edit2)), std::string("noname.txt"), "the second box's text");
-    CheckEqual(Text(button), std::wstring(L"\u0421\u0422\u0410\u0420\u0422"),
+    CheckEqual(Narrow(WindowText(edit1)), std::string("bitmap.bmp"), "the first box's text");
+    CheckEqual(Narrow(WindowText(edit2)), std::string("noname.txt"), "the second box's text");
+    CheckEqual(WindowText(button), std::wstring(L"\u0421\u0422\u0410\u0420\u0422"),
                "the button's caption");
 
     // No picture: the error box, over the disabled window, captioned with
