@@ -62,4 +62,23 @@ case " $* " in
     exit 124
     ;;
 esac
-exec "$loader" "$@"
+# Seen about once in a thousand runs on a loaded machine: Wine's loader
+# returns without having run the program, which then says nothing at all.
+# Our programs never end silently where a test waits for their words (the
+# tests set NUVREL_WINE_EXPECTS_OUTPUT), nor fail without a message; such a
+# run is tried again, at most twice, and noted in PREFIX.retries. The
+# output is held until the program ends, standard output first.
+held=$(mktemp -d)
+trap 'rm -rf "$held"' EXIT
+for try in 1 2 3; do
+  "$loader" "$@" >"$held/out" 2>"$held/err"
+  status=$?
+  if [ -s "$held/out" ] || [ -s "$held/err" ] ||
+    { [ $status = 0 ] && [ "${NUVREL_WINE_EXPECTS_OUTPUT:-0}" != 1 ]; } || [ $try = 3 ]; then
+    break
+  fi
+  echo "$(date -u +%FT%TZ) status $status, no output, try $try: $*" >>"$WINEPREFIX.retries"
+done
+cat "$held/out"
+cat "$held/err" >&2
+exit $status
