@@ -12,9 +12,17 @@
 
 #include <algorithm>
 
+#include "solver/linebits.h"
+
 namespace nuvrel::solver {
 
 bool LineSolver::Solve(std::span<const std::uint32_t> clue, std::span<std::uint8_t> cells) {
+  if (cells.size() > kBitLineMax) return SolveByTable(clue, cells);
+  work_ += cells.size() + clue.size() * (cells.size() / 64 + 1);
+  return CellsSolve(clue, cells);
+}
+
+bool LineSolver::SolveByTable(std::span<const std::uint32_t> clue, std::span<std::uint8_t> cells) {
   // Known cells at the ends, up to their last white cell, hold whole blocks:
   // they are checked against the clue's first and last blocks and left out,
   // so a line that settles from its ends inwards costs less each time.

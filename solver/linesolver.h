@@ -24,7 +24,12 @@ class LineSolver {
   // is black in all of them kBlack. Returns false, leaving the cells as they
   // were, when no placement fits. Time and memory O(length x clue count), and
   // only the cells each block can reach are visited.
+  // Lines of up to kBitLineMax cells go to the bit-mask solver, longer
+  // ones to the table.
   bool Solve(std::span<const std::uint32_t> clue, std::span<std::uint8_t> cells);
+
+  // The same with the dynamic program's tables, for a line of any length.
+  bool SolveByTable(std::span<const std::uint32_t> clue, std::span<std::uint8_t> cells);
 
   // Work done so far, in table cells visited: lets a caller look at its
   // clock after a fixed amount of work rather than after every line.

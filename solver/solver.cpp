@@ -1,14 +1,17 @@
 // The whole-puzzle check: propagation of the exact line solver over rows and
 // columns with a queue of the lines that changed; a quick look, when a
-// solution is known, for four cells that can trade colours; probing; and a
-// depth-first search, probing at its nodes, that stops at the second
-// solution it meets in its one tree. Every assignment
-// goes on one trail, so undoing a probe or a search choice costs what it set
-// and memory stays a small multiple of the grid.
+// solution is known, for four cells that can trade colours; probing; and
+// then a search: the one that learns from its dead ends (learning.h), asked
+// for solutions until it has two or no more, or (for the benchmark, and for
+// grids too large for its memory) a depth-first search, probing at its
+// nodes, that stops at the second solution it meets in its one tree. Every
+// assignment here goes on one trail, so undoing a probe or a search choice
+// costs what it set and memory stays a small multiple of the grid.
 #include "solver/solver.h"
 
 #include <algorithm>
 
+#include "solver/learning.h"
 #include "solver/linesolver.h"
 
 namespace nuvrel::solver {
@@ -24,6 +27,11 @@ constexpr std::int64_t kTradeReach = 8;
 // whole grid at every node costs far more than it finds on large puzzles
 // (bench/SOLVER.md).
 constexpr std::size_t kProbeRows = 4;
+// The search that learns keeps about a hundred bytes a cell (watch lists,
+// reasons, activities) besides its clauses; larger grids are searched depth
+// first, in a few bytes a cell. Grids this large that line logic and
+// probing leave open are beyond either search in any case.
+constexpr std::size_t kLearningCells = std::size_t{1} << 20;
 
 bool SameBlocks(std::span<const std::uint32_t> clue, const std::vector<std::uint32_t>& blocks) {
   std::size_t b = 0;
@@ -54,6 +62,7 @@ class Engine {
   bool Tick(std::uint64_t work);
   Outcome Propagate();
   bool Found();
+  bool Accept(std::vector<std::uint8_t> picture);
   bool FindTrade(const std::vector<std::uint8_t>& picture, std::span<const std::uint8_t> open);
   // A cell to branch on and the value to try first.
   struct Branch {
@@ -62,6 +71,7 @@ class Engine {
   };
   Outcome Probe(Branch* best, std::size_t from, std::size_t to);
   Outcome Search(const Branch& root_branch);
+  Outcome Learn();
   std::uint8_t Preferred(std::size_t cell) const;
   // The first open cell at or after `from` in reading order.
   std::size_t FirstOpen(std::size_t from) const;
@@ -198,6 +208,11 @@ bool Engine::Found() {
   std::vector<std::uint8_t> picture(cells_count_);
   for (std::size_t c = 0; c < cells_count_; ++c)
     picture[c] = cells_[c] == kBlack;
+  return Accept(std::move(picture));
+}
+
+// A solution, one byte a cell: true once it makes two.
+bool Engine::Accept(std::vector<std::uint8_t> picture) {
   const std::vector<std::uint8_t>& known = goal_.empty() ? result_.first : goal_;
   if (known.empty()) {
     // The first solution of clues without a goal: a trade of four of its
@@ -468,6 +483,28 @@ Engine::Outcome Engine::Search(const Branch& root_branch) {
     }
   }
 }
+// The search with learning, from the cells line logic and probing fixed:
+// solutions one at a time, each ruled out before the next is sought, until
+// two are known or none is left.
+Engine::Outcome Engine::Learn() {
+  LearningSearch search(width_, height_, clues_, cells_);
+  const auto tick = [this](std::uint64_t work) { return Tick(work); };
+  for (;;) {
+    const std::vector<std::uint8_t>& known = goal_.empty() ? result_.first : goal_;
+    if (!known.empty()) {
+      search.Forbid(known);
+      search.Lean(known);
+    }
+    const LearningSearch::Status status = search.Next(tick);
+    result_.search_steps = search.Decisions();
+    result_.conflicts = search.Conflicts();
+    if (status == LearningSearch::Status::kStopped) return Outcome::kStopped;
+    if (status == LearningSearch::Status::kExhausted) return Outcome::kContradiction;
+    if (Accept(search.Solution())) return Outcome::kOk;
+    if (stopped_) return Outcome::kStopped;
+  }
+}
+
 Result Engine::Run() {
   // The line solver's tables take (clues + 1) x (slack + 1) bytes for a
   // line; a puzzle whose longest table would pass a small multiple of the
@@ -541,7 +578,7 @@ Result Engine::Run() {
       return std::move(result_);
     }
   }
-  outcome = Search(best);
+  outcome = options_.learning && cells_count_ <= kLearningCells ? Learn() : Search(best);
   if (!result_.second.empty()) {
     result_.verdict = Verdict::kMultiple;
   } else if (outcome == Outcome::kStopped) {

@@ -45,6 +45,10 @@ struct Options {
   std::uint64_t work_between_looks = std::uint64_t{1} << 22;
   // Off: line logic and search only, no probing (for the benchmark).
   bool probing = true;
+  // Off: the depth-first search instead of the one that learns from its
+  // dead ends (for the benchmark and the tests that hold one against the
+  // other).
+  bool learning = true;
 };
 
 struct Result {
@@ -54,6 +58,7 @@ struct Result {
   std::uint64_t line_decided = 0;
   std::uint64_t probes = 0;        // cells set one way to see what follows
   std::uint64_t search_steps = 0;  // choices made in the search
+  std::uint64_t conflicts = 0;     // dead ends the search learnt from
   // The cells as line logic leaves them (kUnknown, kWhite, kBlack), row-major;
   // empty when the clues contradict.
   std::vector<std::uint8_t> line_state;

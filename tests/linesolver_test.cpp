@@ -1,7 +1,9 @@
 // The exact line solver against brute force: for every line length up to 9,
 // every clue a line of that length can have (and a few it cannot), and every
 // partial line (each cell unknown, white or black), the cells it settles are
-// compared one by one with what all fitting fills agree on.
+// compared one by one with what all fitting fills agree on; both ways of
+// solving (bit masks and tables) are held to it, and to each other on longer
+// random lines.
 #include "solver/linesolver.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "solver/linebits.h"
 #include "solver/solver.h"
 
 namespace nuvrel::solver {
@@ -30,8 +33,30 @@ std::string Show(const std::vector<std::uint32_t>& clue) {
   return text + "]";
 }
 
-TEST(LineSolver, AgreesWithBruteForceOnEveryPartialLine) {
+// The two ways of solving a line, and the bit masks' test of a fit alone
+// (whose verdict must be the solver's; it changes no cell).
+enum class Way { kBits, kTable, kFitOnly };
+
+bool SolveWay(LineSolver& solver, Way way, const std::vector<std::uint32_t>& clue,
+              std::vector<std::uint8_t>& cells) {
+  if (way == Way::kTable) return solver.SolveByTable(clue, cells);
+  if (way == Way::kBits) return solver.Solve(clue, cells);
+  return CellsFit(clue, cells);
+}
+
+class LineSolverWays : public testing::TestWithParam<Way> {};
+
+INSTANTIATE_TEST_SUITE_P(Each, LineSolverWays,
+                         testing::Values(Way::kBits, Way::kTable, Way::kFitOnly),
+                         [](const testing::TestParamInfo<Way>& info) {
+                           return info.param == Way::kBits    ? std::string("Bits")
+                                  : info.param == Way::kTable ? std::string("Table")
+                                                              : std::string("FitOnly");
+                         });
+
+TEST_P(LineSolverWays, AgreeWithBruteForceOnEveryPartialLine) {
   LineSolver solver;
+  const Way way = GetParam();
   for (std::size_t n = 0; n <= 9; ++n) {
     // Every fill of the line, grouped by its clue.
     std::map<std::vector<std::uint32_t>, std::vector<std::uint32_t>> fills;
@@ -77,14 +102,51 @@ TEST(LineSolver, AgreesWithBruteForceOnEveryPartialLine) {
           if (white && !black) expected[p] = kWhite;
         }
         std::vector<std::uint8_t> got = cells;
-        const bool fits = solver.Solve(clue, got);
+        const bool fits = SolveWay(solver, way, clue, got);
         ASSERT_EQ(fits, any) << Show(clue) << " on " << Show(cells);
+        if (way == Way::kFitOnly) continue;
         if (fits) {
           ASSERT_EQ(Show(got), Show(expected)) << Show(clue) << " on " << Show(cells);
         } else {
           ASSERT_EQ(Show(got), Show(cells)) << "changed on a contradiction";
         }
       }
+    }
+  }
+}
+
+// Lines of 10 to the bit masks' longest in one word, and in four, and a
+// little past it: clues of random fills, cells known from the fill, and now and
+// then a cell known wrong, so that contradictions come up too.
+TEST(LineSolver, BitsAndTableAgreeOnLongerLines) {
+  LineSolver solver;
+  std::uint64_t state = 12345;
+  const auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::uint32_t>(state >> 33);
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::size_t n =
+        round % 2 ? 10 + next() % (64 - 10 + 3) : 10 + next() % (kBitLineMax - 10 + 3);
+    std::vector<std::uint8_t> fill(n);
+    const std::uint32_t density = 1 + next() % 7;
+    for (std::uint8_t& cell : fill)
+      cell = next() % 8 < density;
+    const std::vector<std::uint32_t> clue = BlocksOf(fill);
+    std::vector<std::uint8_t> cells(n, kUnknown);
+    const std::uint32_t known = next() % 8;
+    for (std::size_t p = 0; p < n; ++p) {
+      if (next() % 8 >= known) continue;
+      cells[p] = fill[p] ? kBlack : kWhite;
+      if (next() % 64 == 0) cells[p] = fill[p] ? kWhite : kBlack;
+    }
+    std::vector<std::uint8_t> by_table = cells;
+    std::vector<std::uint8_t> by_bits = cells;
+    const bool fits = solver.SolveByTable(clue, by_table);
+    ASSERT_EQ(solver.Solve(clue, by_bits), fits) << Show(clue) << " on " << Show(cells);
+    ASSERT_EQ(Show(by_bits), Show(by_table)) << Show(clue) << " on " << Show(cells);
+    if (n <= kBitLineMax) {
+      ASSERT_EQ(CellsFit(clue, cells), fits);
     }
   }
 }

@@ -2,8 +2,10 @@
 // are counted over every picture of its size, and the verdict (with and
 // without the picture as the goal) must match the count, its solutions must
 // fit the clues, and "line-solvable" must match a plain line-by-line fixed
-// point that tries every fill of every line. Then the named cases: the 2 x 2
-// swap, contradictions, empty, full, 1 x N and 0 x 0 grids, the time limit.
+// point that tries every fill of every line. The counting tests run once
+// with each search (the one that learns, the depth-first one). Then the
+// named cases: the 2 x 2 swap, contradictions, empty, full, 1 x N and 0 x 0
+// grids, the time limit.
 #include "solver/solver.h"
 
 #include <gtest/gtest.h>
@@ -109,11 +111,26 @@ int PlainLineLogic(const Puzzle& puzzle) {
   return decided;
 }
 
-Options GoalOptions(const Picture& goal) {
+Options GoalOptions(const Picture& goal, bool learning = true) {
   Options options;
   options.goal = goal;
+  options.learning = learning;
   return options;
 }
+
+Options SearchOptions(bool learning) {
+  Options options;
+  options.learning = learning;
+  return options;
+}
+
+// The counting tests, once with each search.
+class SolverBySearch : public testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Each, SolverBySearch, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Learning" : "DepthFirst");
+                         });
 
 int Differing(const Picture& a, const Picture& b) {
   int count = 0;
@@ -151,7 +168,8 @@ struct Size {
   int step;  // every step-th picture is checked
 };
 
-TEST(Solver, AgreesWithBruteForceCounting) {
+TEST_P(SolverBySearch, AgreesWithBruteForceCounting) {
+  const bool learning = GetParam();
   std::map<Verdict, int> seen;
   for (const Size size : {Size{1, 1, 1}, Size{2, 2, 1}, Size{3, 3, 1}, Size{2, 5, 1}, Size{4, 3, 1},
                           Size{4, 4, 5}, Size{5, 3, 3}, Size{1, 12, 7}}) {
@@ -166,10 +184,10 @@ TEST(Solver, AgreesWithBruteForceCounting) {
       const std::size_t solutions = count[KeyOf(puzzle)];
       const std::string what = std::to_string(size.width) + "x" + std::to_string(size.height) +
                                " picture " + std::to_string(bits);
-      const Result plain = Solve(puzzle);
+      const Result plain = Solve(puzzle, SearchOptions(learning));
       ExpectBacked(puzzle, plain, solutions, what);
       ++seen[plain.verdict];
-      const Result with_goal = Solve(puzzle, GoalOptions(picture));
+      const Result with_goal = Solve(puzzle, GoalOptions(picture, learning));
       ExpectBacked(puzzle, with_goal, solutions, what + " with its goal");
       EXPECT_EQ(with_goal.first, picture) << what;
       if (solutions == 1) {
@@ -257,7 +275,8 @@ std::size_t CountByRows(const Puzzle& puzzle, std::size_t limit) {
   return count;
 }
 
-TEST(Solver, AgreesWithRowByRowCountingOnLargerGrids) {
+TEST_P(SolverBySearch, AgreesWithRowByRowCountingOnLargerGrids) {
+  const bool learning = GetParam();
   // Grids taller than the rows probed at a search node, so the search picks
   // its cells by probing and meets solutions in one tree; each picture's
   // own clues, and rows of one picture with columns of another.
@@ -286,16 +305,16 @@ TEST(Solver, AgreesWithRowByRowCountingOnLargerGrids) {
       const std::size_t solutions = CountByRows(puzzle, 2);
       const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) +
                                (c.mixed ? " mixed" : "") + " round " + std::to_string(round);
-      const Result plain = Solve(puzzle);
+      const Result plain = Solve(puzzle, SearchOptions(learning));
       ExpectBacked(puzzle, plain, solutions, what);
       ++seen[plain.verdict];
       search_steps[plain.verdict] += plain.search_steps;
-      Options no_probing;
+      Options no_probing = SearchOptions(learning);
       no_probing.probing = false;
       const Result searched = Solve(puzzle, no_probing);
       EXPECT_EQ(searched.verdict, plain.verdict) << what << " without probing";
       if (!c.mixed) {
-        const Result with_goal = Solve(puzzle, GoalOptions(picture));
+        const Result with_goal = Solve(puzzle, GoalOptions(picture, learning));
         ExpectBacked(puzzle, with_goal, solutions, what + " with its goal");
         EXPECT_EQ(with_goal.first, picture) << what;
       }
@@ -307,7 +326,8 @@ TEST(Solver, AgreesWithRowByRowCountingOnLargerGrids) {
   EXPECT_GT(search_steps[Verdict::kMultiple], 0u);
 }
 
-TEST(Solver, HillClimbedPuzzlesAgreeWithRowByRowCounting) {
+TEST_P(SolverBySearch, HillClimbedPuzzlesAgreeWithRowByRowCounting) {
+  const bool learning = GetParam();
   // Random pictures are seldom hard: here cells are flipped one at a time,
   // a flip kept while the count says one solution and the solver works at
   // least as hard as before, so the walk passes many puzzles that need the
@@ -334,9 +354,9 @@ TEST(Solver, HillClimbedPuzzlesAgreeWithRowByRowCounting) {
       const std::string what = std::to_string(walk.width) + "x" + std::to_string(walk.height) +
                                " walk " + std::to_string(walk.seed) + " step " +
                                std::to_string(step);
-      const Result plain = Solve(puzzle);
+      const Result plain = Solve(puzzle, SearchOptions(learning));
       ExpectBacked(puzzle, plain, solutions, what);
-      const Result with_goal = Solve(puzzle, GoalOptions(picture));
+      const Result with_goal = Solve(puzzle, GoalOptions(picture, learning));
       ExpectBacked(puzzle, with_goal, solutions, what + " with its goal");
       ++seen[plain.verdict];
       const std::uint64_t now = plain.probes + 16 * plain.search_steps;
@@ -352,7 +372,8 @@ TEST(Solver, HillClimbedPuzzlesAgreeWithRowByRowCounting) {
   EXPECT_GT(seen[Verdict::kMultiple], 0);
 }
 
-TEST(Solver, MixedCluesAgreeWithBruteForceCounting) {
+TEST_P(SolverBySearch, MixedCluesAgreeWithBruteForceCounting) {
+  const bool learning = GetParam();
   // Rows from one picture and columns from another: most such puzzles
   // contradict, some have solutions.
   std::mt19937 random(14);
@@ -368,7 +389,7 @@ TEST(Solver, MixedCluesAgreeWithBruteForceCounting) {
       const std::uint32_t b = random() & ((1u << cells) - 1);
       Puzzle puzzle = PuzzleOf(PictureOf(a, cells), size.width, size.height);
       puzzle.columns = PuzzleOf(PictureOf(b, cells), size.width, size.height).columns;
-      const Result result = Solve(puzzle);
+      const Result result = Solve(puzzle, SearchOptions(learning));
       ExpectBacked(puzzle, result, count[KeyOf(puzzle)],
                    "rows of " + std::to_string(a) + ", columns of " + std::to_string(b));
       ++seen[result.verdict];
@@ -490,12 +511,14 @@ TEST(Solver, TheClockStopsItWithUnknown) {
   EXPECT_EQ(looks, 1);
 }
 
-TEST(Solver, NoiseIsMultipleWithOrWithoutItsGoal) {
+TEST_P(SolverBySearch, NoiseIsMultipleWithOrWithoutItsGoal) {
+  const bool learning = GetParam();
   for (const unsigned seed : {1u, 2u, 3u}) {
     const Picture picture = Noise(25, 25, seed);
     const Puzzle puzzle = PuzzleOf(picture, 25, 25);
     for (const bool goal : {false, true}) {
-      const Result result = goal ? Solve(puzzle, GoalOptions(picture)) : Solve(puzzle);
+      const Result result =
+          Solve(puzzle, goal ? GoalOptions(picture, learning) : SearchOptions(learning));
       ASSERT_EQ(result.verdict, Verdict::kMultiple) << seed;
       EXPECT_TRUE(Fits(puzzle, result.first));
       EXPECT_TRUE(Fits(puzzle, result.second));

@@ -1,0 +1,55 @@
+// The conflict-learning search of the puzzle check: the cells are the
+// variables, every row's and column's exact line solver is a propagator, and
+// each dead end teaches a clause over cells that keeps the search from
+// walking into it again. A file of its own because it is a whole solver
+// beside the depth-first one: the engine hands it what line logic and
+// probing fixed and asks it for solutions.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace nuvrel::solver {
+
+class LearningSearch {
+ public:
+  // `clues`: the rows' clues, then the columns', every length at least 1.
+  // `root`: the cells as known before the search (kUnknown, kWhite, kBlack),
+  // row-major; what is known there is taken as given.
+  LearningSearch(std::size_t width, std::size_t height,
+                 const std::vector<std::vector<std::uint32_t>>& clues,
+                 std::span<const std::uint8_t> root);
+  ~LearningSearch();
+  LearningSearch(const LearningSearch&) = delete;
+  LearningSearch& operator=(const LearningSearch&) = delete;
+
+  // Rules a picture out (one byte a cell, nonzero black): a solution found
+  // later differs from it in at least one cell the root left open.
+  void Forbid(std::span<const std::uint8_t> picture);
+
+  // The value each open cell is tried with first until the search learns
+  // better: a solution near this picture is met first.
+  void Lean(std::span<const std::uint8_t> picture);
+
+  enum class Status { kSolution, kExhausted, kStopped };
+  // Searches until it finds a solution not ruled out (kSolution, kept in
+  // Solution()), knows there is none left (kExhausted), or `tick`, called
+  // with the work done since its last call, returns true (kStopped; a later
+  // call goes on where this one stopped).
+  Status Next(const std::function<bool(std::uint64_t)>& tick);
+
+  // The solution found last, one byte a cell, 1 black, row-major.
+  const std::vector<std::uint8_t>& Solution() const;
+
+  std::uint64_t Decisions() const;
+  std::uint64_t Conflicts() const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace nuvrel::solver

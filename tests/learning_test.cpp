@@ -1,0 +1,159 @@
+// The search that learns, on its own: asked for solution after solution,
+// each ruled out once found, it must meet every solution of the clues once
+// and then say there are no more, which is checked against brute force over
+// every picture of small sizes, on clues of one picture and on rows and
+// columns of two. Its clock stops it, and a later call goes on.
+#include "solver/learning.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "solver/linesolver.h"
+#include "solver/solver.h"
+
+namespace nuvrel::solver {
+namespace {
+
+using Picture = std::vector<std::uint8_t>;
+
+Picture PictureOf(std::uint32_t bits, std::size_t cells) {
+  Picture picture(cells);
+  for (std::size_t c = 0; c < cells; ++c)
+    picture[c] = (bits >> c) & 1u;
+  return picture;
+}
+
+// The rows' clues, then the columns', as the search takes them.
+std::vector<std::vector<std::uint32_t>> CluesOf(const Picture& rows_of, const Picture& columns_of,
+                                                std::size_t width, std::size_t height) {
+  std::vector<std::vector<std::uint32_t>> clues;
+  for (std::size_t y = 0; y < height; ++y)
+    clues.push_back(BlocksOf(std::span(rows_of).subspan(y * width, width)));
+  for (std::size_t x = 0; x < width; ++x) {
+    Picture column;
+    for (std::size_t y = 0; y < height; ++y)
+      column.push_back(columns_of[y * width + x]);
+    clues.push_back(BlocksOf(column));
+  }
+  return clues;
+}
+
+Puzzle PuzzleOf(const std::vector<std::vector<std::uint32_t>>& clues, std::size_t width,
+                std::size_t height) {
+  Puzzle puzzle{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), {}, {}};
+  puzzle.rows.assign(clues.begin(), clues.begin() + static_cast<std::ptrdiff_t>(height));
+  puzzle.columns.assign(clues.begin() + static_cast<std::ptrdiff_t>(height), clues.end());
+  return puzzle;
+}
+
+const auto kNever = [](std::uint64_t) { return false; };
+
+// Every solution the search gives before it says there are no more; each
+// must fit the clues and none may come twice.
+std::size_t Enumerate(const std::vector<std::vector<std::uint32_t>>& clues, std::size_t width,
+                      std::size_t height, std::span<const std::uint8_t> root, const Picture* lean,
+                      const std::string& what) {
+  LearningSearch search(width, height, clues, root);
+  if (lean != nullptr) search.Lean(*lean);
+  const Puzzle puzzle = PuzzleOf(clues, width, height);
+  std::set<std::string> found;
+  for (;;) {
+    const LearningSearch::Status status = search.Next(kNever);
+    if (status == LearningSearch::Status::kExhausted) break;
+    EXPECT_EQ(status, LearningSearch::Status::kSolution) << what;
+    if (status != LearningSearch::Status::kSolution) break;
+    EXPECT_TRUE(Fits(puzzle, search.Solution())) << what;
+    const Picture& solution = search.Solution();
+    EXPECT_TRUE(found.insert(std::string(solution.begin(), solution.end())).second)
+        << what << ": a solution came twice";
+    search.Forbid(search.Solution());
+  }
+  // Once exhausted, it stays so.
+  EXPECT_EQ(search.Next(kNever), LearningSearch::Status::kExhausted) << what;
+  return found.size();
+}
+
+struct Size {
+  std::size_t width;
+  std::size_t height;
+  std::uint32_t step;  // every step-th picture
+};
+
+TEST(LearningSearch, MeetsEverySolutionOnceAgainstBruteForce) {
+  for (const Size size : {Size{1, 1, 1}, Size{2, 2, 1}, Size{3, 3, 1}, Size{4, 3, 1}, Size{4, 4, 3},
+                          Size{3, 5, 7}, Size{2, 7, 3}}) {
+    const std::size_t cells = size.width * size.height;
+    std::map<std::vector<std::vector<std::uint32_t>>, std::size_t> count;
+    for (std::uint32_t bits = 0; bits < (1u << cells); ++bits) {
+      const Picture picture = PictureOf(bits, cells);
+      ++count[CluesOf(picture, picture, size.width, size.height)];
+    }
+    const std::vector<std::uint8_t> open(cells, kUnknown);
+    for (std::uint32_t bits = 0; bits < (1u << cells); bits += size.step) {
+      const Picture picture = PictureOf(bits, cells);
+      const auto clues = CluesOf(picture, picture, size.width, size.height);
+      const std::string what = std::to_string(size.width) + "x" + std::to_string(size.height) +
+                               " picture " + std::to_string(bits);
+      ASSERT_EQ(Enumerate(clues, size.width, size.height, open, nullptr, what), count[clues])
+          << what;
+      // Leaning towards the picture changes the order, not the count.
+      ASSERT_EQ(Enumerate(clues, size.width, size.height, open, &picture, what), count[clues])
+          << what << " leaning to it";
+    }
+  }
+}
+
+TEST(LearningSearch, MixedCluesAndRootsFromLineLogic) {
+  // Rows of one picture and columns of another (most contradict), searched
+  // from nothing known and from what line logic fixes.
+  std::mt19937 random(5);
+  for (const Size size : {Size{3, 3, 1}, Size{4, 4, 1}, Size{5, 3, 1}}) {
+    const std::size_t cells = size.width * size.height;
+    std::map<std::vector<std::vector<std::uint32_t>>, std::size_t> count;
+    for (std::uint32_t bits = 0; bits < (1u << cells); ++bits) {
+      const Picture picture = PictureOf(bits, cells);
+      ++count[CluesOf(picture, picture, size.width, size.height)];
+    }
+    for (int round = 0; round < 300; ++round) {
+      const Picture a = PictureOf(random() & ((1u << cells) - 1), cells);
+      const Picture b = PictureOf(random() & ((1u << cells) - 1), cells);
+      const auto clues = CluesOf(a, b, size.width, size.height);
+      const std::string what = std::to_string(size.width) + "x" + std::to_string(size.height) +
+                               " round " + std::to_string(round);
+      const std::size_t expected = count.count(clues) ? count[clues] : 0;
+      const std::vector<std::uint8_t> open(cells, kUnknown);
+      ASSERT_EQ(Enumerate(clues, size.width, size.height, open, nullptr, what), expected) << what;
+      const Result lines = Solve(PuzzleOf(clues, size.width, size.height));
+      if (lines.line_state.size() == cells) {
+        ASSERT_EQ(Enumerate(clues, size.width, size.height, lines.line_state, nullptr, what),
+                  expected)
+            << what << " from line logic";
+      }
+    }
+  }
+}
+
+TEST(LearningSearch, TheClockStopsItAndItGoesOn) {
+  // Noise of 30 x 30: many dead ends before the first solution.
+  std::mt19937 random(7);
+  Picture picture(900);
+  for (std::uint8_t& cell : picture)
+    cell = random() & 1u;
+  const auto clues = CluesOf(picture, picture, 30, 30);
+  const std::vector<std::uint8_t> open(900, kUnknown);
+  LearningSearch search(30, 30, clues, open);
+  int calls = 0;
+  EXPECT_EQ(search.Next([&](std::uint64_t) { return ++calls >= 5; }),
+            LearningSearch::Status::kStopped);
+  EXPECT_EQ(calls, 5);
+  EXPECT_EQ(search.Next(kNever), LearningSearch::Status::kSolution);
+  EXPECT_TRUE(Fits(PuzzleOf(clues, 30, 30), search.Solution()));
+}
+
+}  // namespace
+}  // namespace nuvrel::solver
