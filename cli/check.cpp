@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/checkprogress.h"
 #include "cli/cli.h"
 #include "cli/markpicture.h"
 #include "cli/puzzleinput.h"
@@ -37,7 +38,7 @@ int Usage(const char* usage) {
 }
 
 constexpr char kCheckUsage[] =
-    "Usage: nuvrel-clues --check [--time-limit SECONDS] [--mark OUT.bmp] [--] INPUT\n"
+    "Usage: nuvrel-clues --check [--time-limit SECONDS] [--mark OUT.bmp] [--quiet] [--] INPUT\n"
     "Tells whether the puzzle of INPUT (a BMP picture, a clue file, a .non, .nin\n"
     "or XML puzzle) has exactly one solution; see nuvrel-clues --help.\n";
 constexpr char kFormatUsage[] =
@@ -53,6 +54,7 @@ struct Parsed {
   std::optional<std::string> mark;
   std::optional<std::string> format;
   bool check = false;
+  bool quiet = false;
 };
 
 bool Parse(std::span<const std::string> args, Parsed& parsed) {
@@ -67,8 +69,8 @@ bool Parse(std::span<const std::string> args, Parsed& parsed) {
       options_done = true;
       continue;
     }
-    if (arg == "--check") {
-      parsed.check = true;
+    if (arg == "--check" || arg == "--quiet") {
+      (arg == "--check" ? parsed.check : parsed.quiet) = true;
       continue;
     }
     bool known = false;
@@ -181,6 +183,23 @@ void AppendOpenRows(std::string& report, const solver::Result& result, std::size
   }
 }
 
+// Runs `work`; a failure (INPUT unreadable, an output unwritable, memory
+// short) is told on standard error. Returns whether the work was done.
+template <typename Work>
+bool Reporting(Work&& work) {
+  try {
+    work();
+    return true;
+  } catch (const InputError& e) {
+    Complain(e.what());
+  } catch (const Exception& e) {
+    Complain(ErrorBoxText(e.Message()));
+  } catch (const std::bad_alloc&) {
+    Complain(ErrorBoxText(kOutOfMemory));
+  }
+  return false;
+}
+
 void WriteOutput(const std::string& name, const std::string& data) {
   if (name == "-") {
     WriteStandardOutput(data);
@@ -214,12 +233,7 @@ int RunCheckCommand(std::span<const std::string> args) {
   const std::string& name = parsed.names[0];
 
   PuzzleInput input;
-  try {
-    input = LoadPuzzleInput(name, kMaxCheckCells);
-  } catch (const InputError& e) {
-    Complain(e.what());
-    return kExitFailure;
-  }
+  if (!Reporting([&] { input = LoadPuzzleInput(name, kMaxCheckCells); })) return kExitFailure;
   const solver::Puzzle& puzzle = input.file.puzzle;
   const std::uint64_t cells =
       static_cast<std::uint64_t>(puzzle.width) * static_cast<std::uint64_t>(puzzle.height);
@@ -237,15 +251,14 @@ int RunCheckCommand(std::span<const std::string> args) {
 
   const Clock::time_point deadline =
       start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
-  solver::Options options;
-  options.goal = input.file.goal;
-  options.expired = [deadline] { return Clock::now() >= deadline; };
   solver::Result result;
-  try {
-    result = solver::Solve(puzzle, options);
-  } catch (const std::bad_alloc&) {
-    Complain(ErrorBoxText(kOutOfMemory));
-    return kExitFailure;
+  {
+    ProgressLine progress(start, deadline, !parsed.quiet && StandardErrorIsTerminal());
+    solver::Options options;
+    options.goal = input.file.goal;
+    options.expired = [deadline] { return Clock::now() >= deadline; };
+    options.progress = [&progress](const solver::Progress& now) { progress.Update(now); };
+    if (!Reporting([&] { result = solver::Solve(puzzle, options); })) return kExitFailure;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
@@ -272,7 +285,7 @@ int RunCheckCommand(std::span<const std::string> args) {
     AppendOpenRows(report, result, static_cast<std::size_t>(puzzle.width),
                    static_cast<std::size_t>(puzzle.height));
   }
-  try {
+  const bool written = Reporting([&] {
     WriteStandardOutput(report);
     if (parsed.mark) {
       if (const std::optional<std::string> picture =
@@ -280,20 +293,14 @@ int RunCheckCommand(std::span<const std::string> args) {
         TFileStream(*parsed.mark, FileMode::kCreate).WriteBuffer(*picture);
       }
     }
-  } catch (const Exception& e) {
-    Complain(ErrorBoxText(e.Message()));
-    return kExitFailure;
-  } catch (const std::bad_alloc&) {
-    Complain(ErrorBoxText(kOutOfMemory));
-    return kExitFailure;
-  }
-  return ExitStatus(result.verdict);
+  });
+  return written ? ExitStatus(result.verdict) : kExitFailure;
 }
 
 int RunFormatCommand(std::span<const std::string> args) {
   Parsed parsed;
-  if (!Parse(args, parsed) || parsed.check || parsed.mark || parsed.time_limit || !parsed.format ||
-      parsed.names.size() != 2) {
+  if (!Parse(args, parsed) || parsed.check || parsed.mark || parsed.time_limit || parsed.quiet ||
+      !parsed.format || parsed.names.size() != 2) {
     return Usage(kFormatUsage);
   }
   PuzzleFormat format;
@@ -310,32 +317,17 @@ int RunFormatCommand(std::span<const std::string> args) {
   }
   const std::string& input_name = parsed.names[0];
   const std::string& output_name = parsed.names[1];
-  PuzzleInput input;
-  try {
-    // A picture's clue text is the window's, byte for byte, written as the
-    // tool writes it without --format.
-    if (format == PuzzleFormat::kText && IsPictureInput(input_name)) {
-      RunPress(input_name, output_name, *CommandLineSink(output_name));
-      return kExitSuccess;
-    }
-    input = LoadPuzzleInput(input_name, UINT64_MAX);
-  } catch (const InputError& e) {
-    Complain(e.what());
-    return kExitFailure;
-  } catch (const Exception& e) {
-    Complain(ErrorBoxText(e.Message()));
-    return kExitFailure;
+  // A picture's clue text is the window's, byte for byte, written as the
+  // tool writes it without --format.
+  if (format == PuzzleFormat::kText && IsPictureInput(input_name)) {
+    const bool pressed =
+        Reporting([&] { RunPress(input_name, output_name, *CommandLineSink(output_name)); });
+    return pressed ? kExitSuccess : kExitFailure;
   }
-  try {
-    WriteOutput(output_name, WritePuzzleFile(input.file, format));
-  } catch (const Exception& e) {
-    Complain(ErrorBoxText(e.Message()));
-    return kExitFailure;
-  } catch (const std::bad_alloc&) {
-    Complain(ErrorBoxText(kOutOfMemory));
-    return kExitFailure;
-  }
-  return kExitSuccess;
+  const bool written = Reporting([&] {
+    WriteOutput(output_name, WritePuzzleFile(LoadPuzzleInput(input_name, UINT64_MAX).file, format));
+  });
+  return written ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace nuvrel

@@ -20,7 +20,7 @@ constexpr char kVersion[] = "nuvrel-clues 0.2\n";
 constexpr char kUsage[] =
     "Usage: nuvrel-clues [--] INPUT OUTPUT\n"
     "       nuvrel-clues --format FORMAT [--] INPUT OUTPUT\n"
-    "       nuvrel-clues --check [--time-limit SECONDS] [--mark OUT.bmp] [--] INPUT\n"
+    "       nuvrel-clues --check [--time-limit SECONDS] [--mark OUT.bmp] [--quiet] [--] INPUT\n"
     "Reads the black-and-white BMP picture INPUT and writes the clues of its\n"
     "nonogram to OUTPUT, replacing any file of that name; OUTPUT - writes them\n"
     "to standard output. The clue file holds a line with the width and the\n"
@@ -38,6 +38,8 @@ constexpr char kUsage[] =
     "  --mark OUT.bmp        draw the check's solution into OUT.bmp: cells line\n"
     "                        logic leaves open in blue, cells where a second\n"
     "                        solution differs in red\n"
+    "  --quiet               no progress line on standard error while a long\n"
+    "                        check runs\n"
     "  --help                show this text and exit\n"
     "  --version             show the version and exit\n"
     "\n"

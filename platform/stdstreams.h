@@ -14,5 +14,8 @@ void WriteStandardOutput(std::span<const char> data);
 // Writes text to standard error; failures are ignored, as there is nowhere
 // left to report them.
 void WriteStandardError(std::string_view text);
+// True when standard error is a terminal (a console on Windows): where a
+// line that keeps being rewritten is read by a person, not kept in a file.
+bool StandardErrorIsTerminal();
 
 }  // namespace nuvrel

@@ -33,4 +33,8 @@ void WriteStandardError(std::string_view text) {
   WriteAll(STDERR_FILENO, text.data(), text.size());
 }
 
+bool StandardErrorIsTerminal() {
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
 }  // namespace nuvrel

@@ -84,6 +84,7 @@ class LearningSearch::Impl {
   void Forbid(std::span<const std::uint8_t> picture);
   void Lean(std::span<const std::uint8_t> picture);
   Status Next(const std::function<bool(std::uint64_t)>& tick);
+  std::uint64_t Open() const { return count_ - (levels_.empty() ? trail_.size() : levels_[0]); }
 
   std::vector<std::uint8_t> solution_;
   std::uint64_t decisions_ = 0;
@@ -856,6 +857,10 @@ std::uint64_t LearningSearch::Decisions() const {
 
 std::uint64_t LearningSearch::Conflicts() const {
   return impl_->conflicts_;
+}
+
+std::uint64_t LearningSearch::Open() const {
+  return impl_->Open();
 }
 
 }  // namespace nuvrel::solver

@@ -46,6 +46,9 @@ class LearningSearch {
 
   std::uint64_t Decisions() const;
   std::uint64_t Conflicts() const;
+  // Cells not yet fixed for every solution still allowed: the root's open
+  // cells less those learnt since.
+  std::uint64_t Open() const;
 
  private:
   class Impl;

@@ -95,6 +95,8 @@ class Engine {
   std::vector<std::uint8_t> seen_;  // a probe's first way, for Probe
   LineSolver line_solver_;
   std::uint64_t work_ = 0;
+  Progress::Stage stage_ = Progress::Stage::kLineLogic;
+  const LearningSearch* learning_ = nullptr;  // while it runs
   std::uint64_t next_look_;
   bool stopped_ = false;
   Result result_;
@@ -170,6 +172,14 @@ bool Engine::Tick(std::uint64_t work) {
   if (stopped_) return true;
   if (work_ < next_look_) return false;
   next_look_ = work_ + options_.work_between_looks;
+  if (options_.progress) {
+    Progress progress;
+    progress.stage = stage_;
+    progress.open = learning_ != nullptr ? learning_->Open() : unknown_total_;
+    progress.solutions = !goal_.empty() || !result_.first.empty() ? 1 : 0;
+    progress.dead_ends = learning_ != nullptr ? learning_->Conflicts() : 0;
+    options_.progress(progress);
+  }
   if (options_.expired && options_.expired()) stopped_ = true;
   return stopped_;
 }
@@ -488,6 +498,11 @@ Engine::Outcome Engine::Search(const Branch& root_branch) {
 // two are known or none is left.
 Engine::Outcome Engine::Learn() {
   LearningSearch search(width_, height_, clues_, cells_);
+  learning_ = &search;
+  struct Forget {
+    const LearningSearch*& learning;
+    ~Forget() { learning = nullptr; }
+  } forget{learning_};
   const auto tick = [this](std::uint64_t work) { return Tick(work); };
   for (;;) {
     const std::vector<std::uint8_t>& known = goal_.empty() ? result_.first : goal_;
@@ -562,6 +577,7 @@ Result Engine::Run() {
   }
   Branch best;
   if (options_.probing) {
+    stage_ = Progress::Stage::kProbing;
     outcome = Probe(&best, 0, cells_count_);
     if (!result_.second.empty()) {
       result_.verdict = Verdict::kMultiple;
@@ -578,6 +594,7 @@ Result Engine::Run() {
       return std::move(result_);
     }
   }
+  stage_ = Progress::Stage::kSearch;
   outcome = options_.learning && cells_count_ <= kLearningCells ? Learn() : Search(best);
   if (!result_.second.empty()) {
     result_.verdict = Verdict::kMultiple;

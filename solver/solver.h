@@ -31,6 +31,16 @@ enum class Verdict {
   kUnknown,             // the time ran out first
 };
 
+// What the solver is doing, told at each look at the clock (for a progress
+// line).
+struct Progress {
+  enum class Stage { kLineLogic, kProbing, kSearch };
+  Stage stage = Stage::kLineLogic;
+  std::uint64_t open = 0;       // cells no stage has fixed yet for every solution
+  std::uint64_t solutions = 0;  // found so far (the goal counts as one)
+  std::uint64_t dead_ends = 0;  // in the search
+};
+
 struct Options {
   // The picture the clues were made from, row-major, one byte a cell
   // (nonzero black), or empty. The question is then whether a solution
@@ -40,6 +50,9 @@ struct Options {
   // Asked now and then (after a bounded amount of work); returning true stops
   // the solver with kUnknown unless it already knows the verdict.
   std::function<bool()> expired;
+  // Called just before each call of `expired`, with what the solver is
+  // doing; may be empty.
+  std::function<void(const Progress&)> progress;
   // The work (cells of the line solver's tables and of the grid visited)
   // between two calls of `expired`: about 4 ms at the default.
   std::uint64_t work_between_looks = std::uint64_t{1} << 22;

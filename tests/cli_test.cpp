@@ -1,4 +1,5 @@
-// The command-line front end, run as a real program.
+// The command-line front end, run as a real program, and the text of the
+// check's progress line.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <random>
 
+#include "cli/checkprogress.h"
 #include "graphics/bitmap.h"
 #include "tests/support/bmpbuilder.h"
 #include "tests/support/tempdir.h"
@@ -178,11 +180,42 @@ TEST(CheckCommand, TheTimeLimitGivesUnknown) {
   const Outcome run = RunClues(dir, "--check --time-limit 0 noise.nin");
   EXPECT_EQ(run.status, 5);
   EXPECT_EQ(run.out.rfind("unknown\nsize: 300 x 300\n", 0), 0u) << run.out;
+  // Past a second, a terminal would see the progress line; a pipe sees
+  // nothing, and --quiet is taken.
+  for (const std::string quiet : {"", "--quiet "}) {
+    const Outcome longer = RunClues(dir, "--check " + quiet + "--time-limit 1.3 noise.nin");
+    EXPECT_EQ(longer.status, 5) << quiet;
+    EXPECT_EQ(longer.err, "") << quiet;
+  }
   // With its picture the noise is decided at once: four cells trade colours.
   const Outcome picture = RunClues(dir, "--check --time-limit=30 noise.bmp");
   EXPECT_EQ(picture.status, 3);
   EXPECT_NE(picture.out.find("cells differing between the picture and another solution: 4\n"),
             std::string::npos);
+}
+
+TEST(CheckCommand, ProgressLineTexts) {
+  using Stage = solver::Progress::Stage;
+  struct Case {
+    solver::Progress progress;
+    double left;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {{Stage::kLineLogic, 1000000, 0, 0},
+       59.2,
+       "nuvrel-clues: line logic, 1000000 cells open, 60 s left"},
+      {{Stage::kProbing, 1, 0, 0}, 0.2, "nuvrel-clues: probing, 1 cell open, 1 s left"},
+      {{Stage::kSearch, 612, 1, 1},
+       3,
+       "nuvrel-clues: search, 612 cells open, 1 solution found, "
+       "1 dead end, 3 s left"},
+      {{Stage::kSearch, 612, 0, 40213},
+       -0.5,
+       "nuvrel-clues: search, 612 cells open, 0 solutions found, 40213 dead ends, 0 s left"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ProgressText(c.progress, c.left), c.text);
 }
 
 TEST(CheckCommand, ReadFailuresNameTheFileAndTheLine) {
@@ -212,7 +245,7 @@ TEST(CheckCommand, WrongUsage) {
        {"--check", "--check a b", "--check --time-limit x a", "--check --time-limit -1 a",
         "--check --mark", "--check --format nin a", "--check --bogus a", "--format",
         "--format png a b", "--format nin a", "--format nin --mark m a b",
-        "--check --time-limit 1 --time-limit 2 a"}) {
+        "--check --time-limit 1 --time-limit 2 a", "--format nin --quiet a b"}) {
     const Outcome run = RunClues(dir, args);
     EXPECT_EQ(run.status, 2) << args;
     EXPECT_NE(run.err.find("Usage: nuvrel-clues --"), std::string::npos) << args;
@@ -310,7 +343,7 @@ TEST(FormatCommand, HelpListsEveryOption) {
   TempDir dir;
   const Outcome help = RunClues(dir, "--help");
   for (const char* option :
-       {"--format FORMAT", "--check", "--time-limit SECONDS", "--mark OUT.bmp", "--help",
+       {"--format FORMAT", "--check", "--time-limit SECONDS", "--mark OUT.bmp", "--quiet", "--help",
         "--version", "text", "non", "xml", "nin", "3 multiple, 4 none, 5 unknown"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
