@@ -4,7 +4,8 @@
 //   draw-N.bmp    N x N drawings (a frame, filled discs and bars), pictures
 //                 that line logic alone settles;
 //   noise-N.bmp   N x N noise, each pixel black with chance 1/2;
-//   clues-noise-N.nin  the same noise as clues alone, without the picture;
+//   clues-noise-N.nin  the same noise as clues alone, without the picture
+//                 (and noise of 60, 70 and 80 as clues alone);
 //   hard-S-K.nin  small S x S puzzles with one solution that the solver
 //                 works hard for, the K-th hardest of three pictures
 //                 hill-climbed for the solver's effort.
@@ -112,9 +113,12 @@ struct Effort {
 constexpr int kClimbSteps = 400;
 constexpr int kClimbLooks = 30;
 
+// The climb is against the depth-first search, with or without probing,
+// which these puzzles were first made for and are kept for.
 Effort EffortOf(const Picture& picture, int size, bool probing) {
   nuvrel::solver::Options options;
   options.probing = probing;
+  options.learning = false;
   int looks = 0;
   options.expired = [&] { return ++looks > (probing ? kClimbLooks : 2000); };
   const nuvrel::solver::Result result =
@@ -137,9 +141,11 @@ int main(int argc, char** argv) {
   for (const int size : {100, 250, 500, 1000, 2000, 4000}) {
     SaveBmp(folder + "/draw-" + std::to_string(size) + ".bmp", Drawing(size, 1), size);
   }
-  for (const int size : {25, 50, 100, 250, 500, 1000}) {
+  for (const int size : {25, 50, 60, 70, 80, 100, 250, 500, 1000}) {
     const Picture noise = Noise(size, 2);
-    SaveBmp(folder + "/noise-" + std::to_string(size) + ".bmp", noise, size);
+    if (size <= 50 || size >= 100) {
+      SaveBmp(folder + "/noise-" + std::to_string(size) + ".bmp", noise, size);
+    }
     if (size <= 100) {
       Save(folder + "/clues-noise-" + std::to_string(size) + ".nin",
            nuvrel::WritePuzzleFile(FileOf(noise, size), nuvrel::PuzzleFormat::kNin));
