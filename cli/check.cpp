@@ -16,6 +16,7 @@
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
 #include "platform/stdstreams.h"
+#include "platform/threadpolicy.h"
 #include "solver/linesolver.h"
 #include "solver/solver.h"
 
@@ -258,6 +259,7 @@ int RunCheckCommand(std::span<const std::string> args) {
     options.goal = input.file.goal;
     options.expired = [deadline] { return Clock::now() >= deadline; };
     options.progress = [&progress](const solver::Progress& now) { progress.Update(now); };
+    if (threads::SearchesSideBySide()) options.side_by_side = threads::RunSideBySide;
     if (!Reporting([&] { result = solver::Solve(puzzle, options); })) return kExitFailure;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

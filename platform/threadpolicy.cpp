@@ -41,6 +41,24 @@ void ShareOnThreads(unsigned threads, const std::function<void(unsigned)>& work)
   if (helper.joinable()) helper.join();
 }
 
+bool SearchesSideBySideFor(unsigned processors) {
+  return processors >= 2;
+}
+
+bool SearchesSideBySide() {
+  return SearchesSideBySideFor(std::thread::hardware_concurrency());
+}
+
+void RunSideBySide(const std::function<void()>& first, const std::function<void()>& second) {
+  std::thread beside = TryThread([&second] { second(); });
+  first();
+  if (beside.joinable()) {
+    beside.join();
+  } else {
+    second();
+  }
+}
+
 }  // namespace nuvrel::threads
 
 namespace nuvrel {

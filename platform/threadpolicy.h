@@ -66,6 +66,19 @@ std::size_t CluePiecesPerPass(unsigned threads);
 // taken from a common count). Both are done when it returns.
 void ShareOnThreads(unsigned threads, const std::function<void(unsigned)>& work);
 
+// --- Checking puzzles ---
+
+// Whether the check runs its two searches side by side: on a machine of at
+// least two processors (`processors` 0: unknown, taken as one), where the
+// second search costs no time of the first's. Each decides some puzzles far
+// sooner than the other, and the first to decide stops both.
+bool SearchesSideBySideFor(unsigned processors);
+// The same, on this machine.
+bool SearchesSideBySide();
+// Runs `first` on this thread and `second` on another at the same time, or
+// after `first` when no thread can be had; returns when both have.
+void RunSideBySide(const std::function<void()>& first, const std::function<void()>& second);
+
 }  // namespace nuvrel::threads
 
 namespace nuvrel {

@@ -10,6 +10,8 @@
 #include "solver/solver.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 
 #include "solver/learning.h"
 #include "solver/linesolver.h"
@@ -43,6 +45,60 @@ bool SameBlocks(std::span<const std::uint32_t> clue, const std::vector<std::uint
   return b == blocks.size();
 }
 
+// The solutions a search has found: the first (the goal, when one is
+// given), and a second that differs from it.
+struct Solutions {
+  std::vector<std::uint8_t> first;
+  std::vector<std::uint8_t> second;
+};
+
+// A search's clock: the work done is counted, and the caller's clock is
+// looked at (and the progress told) once a fixed amount has been done since
+// the last look. Once it says stop, it stays stopped; it also stops when a
+// search beside this one has decided.
+class Looks {
+ public:
+  Looks(const Options& options, std::function<Progress()> progress,
+        const std::atomic<bool>* decided_beside = nullptr, bool tells = true)
+      : options_(options),
+        progress_(std::move(progress)),
+        decided_beside_(decided_beside),
+        next_(options.work_between_looks),
+        tells_(tells) {}
+
+  bool Tick(std::uint64_t work) {
+    work_ += work;
+    if (stopped_) return true;
+    if (work_ < next_) return false;
+    next_ = work_ + options_.work_between_looks;
+    if (decided_beside_ != nullptr && decided_beside_->load(std::memory_order_relaxed)) {
+      stopped_ = true;
+      return true;
+    }
+    if (options_.progress && progress_ && tells_) options_.progress(progress_());
+    if (options_.expired && options_.expired()) stopped_ = true;
+    return stopped_;
+  }
+  bool Stopped() const { return stopped_; }
+  // While another search runs beside this one: stop when it decides, and
+  // leave the progress to it.
+  void Beside(const std::atomic<bool>* decided) {
+    decided_beside_ = decided;
+    tells_ = decided == nullptr;
+  }
+
+ private:
+  const Options& options_;
+  const std::function<Progress()> progress_;
+  const std::atomic<bool>* decided_beside_;
+  std::uint64_t work_ = 0;
+  std::uint64_t next_;
+  bool tells_;
+  bool stopped_ = false;
+};
+
+using TickFunction = std::function<bool(std::uint64_t)>;
+
 class Engine {
  public:
   Engine(const Puzzle& puzzle, const Options& options);
@@ -59,11 +115,14 @@ class Engine {
   void ClearQueue();
   void Set(std::size_t cell, std::uint8_t value, std::size_t solved_line);
   void Undo(std::size_t mark);
-  bool Tick(std::uint64_t work);
+  bool Tick(std::uint64_t work) { return looks_.Tick(work); }
   Outcome Propagate();
   bool Found();
-  bool Accept(std::vector<std::uint8_t> picture);
-  bool FindTrade(const std::vector<std::uint8_t>& picture, std::span<const std::uint8_t> open);
+  // A solution of a search, one byte a cell, added to what it found: true
+  // once that makes two.
+  bool Accept(std::vector<std::uint8_t> picture, Solutions& found, const TickFunction& tick) const;
+  bool FindTrade(const std::vector<std::uint8_t>& picture, std::span<const std::uint8_t> open,
+                 Solutions& found, const TickFunction& tick) const;
   // A cell to branch on and the value to try first.
   struct Branch {
     std::size_t cell = SIZE_MAX;
@@ -71,7 +130,12 @@ class Engine {
   };
   Outcome Probe(Branch* best, std::size_t from, std::size_t to);
   Outcome Search(const Branch& root_branch);
-  Outcome Learn();
+  Outcome Learn(LearningSearch& search, Solutions& found, Looks& looks) const;
+  // The depth-first search here and the learning one on its own thread,
+  // the first to decide stopping the other.
+  Outcome SideBySide(const Branch& best);
+  // The result, with the solutions found.
+  Result Finish();
   std::uint8_t Preferred(std::size_t cell) const;
   // The first open cell at or after `from` in reading order.
   std::size_t FirstOpen(std::size_t from) const;
@@ -94,11 +158,10 @@ class Engine {
   std::vector<std::uint8_t> line_;
   std::vector<std::uint8_t> seen_;  // a probe's first way, for Probe
   LineSolver line_solver_;
-  std::uint64_t work_ = 0;
   Progress::Stage stage_ = Progress::Stage::kLineLogic;
-  const LearningSearch* learning_ = nullptr;  // while it runs
-  std::uint64_t next_look_;
-  bool stopped_ = false;
+  Looks looks_;
+  Solutions found_;  // by line logic, probing and the depth-first search
+  TickFunction tick_;
   Result result_;
 };
 
@@ -107,7 +170,15 @@ Engine::Engine(const Puzzle& puzzle, const Options& options)
       width_(static_cast<std::size_t>(std::max(puzzle.width, 0))),
       height_(static_cast<std::size_t>(std::max(puzzle.height, 0))),
       cells_count_(width_ * height_),
-      next_look_(options.work_between_looks) {
+      looks_(options,
+             [this] {
+               Progress progress;
+               progress.stage = stage_;
+               progress.open = unknown_total_;
+               progress.solutions = !goal_.empty() || !found_.first.empty() ? 1 : 0;
+               return progress;
+             }),
+      tick_([this](std::uint64_t work) { return Tick(work); }) {
   // Lengths of 0 say nothing and are dropped.
   clues_.reserve(height_ + width_);
   const auto add = [&](const std::vector<std::uint32_t>& clue) {
@@ -167,23 +238,6 @@ void Engine::Undo(std::size_t mark) {
   }
 }
 
-bool Engine::Tick(std::uint64_t work) {
-  work_ += work;
-  if (stopped_) return true;
-  if (work_ < next_look_) return false;
-  next_look_ = work_ + options_.work_between_looks;
-  if (options_.progress) {
-    Progress progress;
-    progress.stage = stage_;
-    progress.open = learning_ != nullptr ? learning_->Open() : unknown_total_;
-    progress.solutions = !goal_.empty() || !result_.first.empty() ? 1 : 0;
-    progress.dead_ends = learning_ != nullptr ? learning_->Conflicts() : 0;
-    options_.progress(progress);
-  }
-  if (options_.expired && options_.expired()) stopped_ = true;
-  return stopped_;
-}
-
 Engine::Outcome Engine::Propagate() {
   while (queue_count_ > 0) {
     const std::size_t line = queue_[queue_head_];
@@ -218,22 +272,22 @@ bool Engine::Found() {
   std::vector<std::uint8_t> picture(cells_count_);
   for (std::size_t c = 0; c < cells_count_; ++c)
     picture[c] = cells_[c] == kBlack;
-  return Accept(std::move(picture));
+  return Accept(std::move(picture), found_, tick_);
 }
 
-// A solution, one byte a cell: true once it makes two.
-bool Engine::Accept(std::vector<std::uint8_t> picture) {
-  const std::vector<std::uint8_t>& known = goal_.empty() ? result_.first : goal_;
+bool Engine::Accept(std::vector<std::uint8_t> picture, Solutions& found,
+                    const TickFunction& tick) const {
+  const std::vector<std::uint8_t>& known = goal_.empty() ? found.first : goal_;
   if (known.empty()) {
     // The first solution of clues without a goal: a trade of four of its
-    // cells is a second one at once; otherwise the search goes on in the
-    // same tree for one that differs.
-    result_.first = std::move(picture);
-    return FindTrade(result_.first, result_.line_state);
+    // cells is a second one at once; otherwise the search goes on for one
+    // that differs.
+    found.first = std::move(picture);
+    return FindTrade(found.first, result_.line_state, found, tick);
   }
-  if (result_.first.empty()) result_.first = known;
+  if (found.first.empty()) found.first = known;
   if (picture == known) return false;
-  result_.second = std::move(picture);
+  found.second = std::move(picture);
   return true;
 }
 
@@ -241,7 +295,7 @@ std::uint8_t Engine::Preferred(std::size_t cell) const {
   // Against the goal, or the first solution found, first: a solution that
   // differs from it is the one sought.
   if (!goal_.empty()) return goal_[cell] ? kWhite : kBlack;
-  if (!result_.first.empty()) return result_.first[cell] ? kWhite : kBlack;
+  if (!found_.first.empty()) return found_.first[cell] ? kWhite : kBlack;
   return kBlack;
 }
 
@@ -257,7 +311,8 @@ std::size_t Engine::FirstOpen(std::size_t from) const {
 // without changing the runs of their two rows and two columns: a second
 // solution at once, without search. Noise pictures are full of them.
 bool Engine::FindTrade(const std::vector<std::uint8_t>& picture,
-                       std::span<const std::uint8_t> open_state) {
+                       std::span<const std::uint8_t> open_state, Solutions& found,
+                       const TickFunction& tick) const {
   if (open_state.size() != cells_count_) return false;
   const auto g = [&](std::int64_t x, std::int64_t y) {
     return picture[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
@@ -302,7 +357,7 @@ bool Engine::FindTrade(const std::vector<std::uint8_t>& picture,
   const auto w = static_cast<std::int64_t>(width_);
   const auto h = static_cast<std::int64_t>(height_);
   for (std::int64_t y1 = 0; y1 < h; ++y1) {
-    if (Tick(width_)) return false;
+    if (tick(width_)) return false;
     for (std::int64_t x1 = 0; x1 < w; ++x1) {
       if (!open(x1, y1)) continue;
       for (std::int64_t y2 = y1 + 1; y2 < h && y2 <= y1 + kTradeReach; ++y2) {
@@ -318,11 +373,11 @@ bool Engine::FindTrade(const std::vector<std::uint8_t>& picture,
               !keeps_runs(column1, h, y1, y2) || !keeps_runs(column2, h, y1, y2)) {
             continue;
           }
-          result_.first = picture;
-          result_.second = picture;
+          found.first = picture;
+          found.second = picture;
           for (const auto& [x, y] : {std::pair{x1, y1}, {x1, y2}, {x2, y1}, {x2, y2}}) {
             std::uint8_t& cell =
-                result_.second[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
+                found.second[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
             cell = !cell;
           }
           return true;
@@ -408,7 +463,7 @@ Engine::Outcome Engine::Probe(Branch* best, std::size_t from, std::size_t to) {
           best_score = score;
           // Against a known solution first; without one, the way that fixes
           // fewer cells, which leaves more room for a solution.
-          const bool known = !goal_.empty() || !result_.first.empty();
+          const bool known = !goal_.empty() || !found_.first.empty();
           *best = {cell, known || fixed[0] <= fixed[1] ? values[0] : values[1]};
         }
         continue;
@@ -448,7 +503,7 @@ Engine::Outcome Engine::Search(const Branch& root_branch) {
       const std::size_t from = FirstOpen(0) / width_ * width_;
       const Outcome outcome =
           Probe(&branch, from, std::min(cells_count_, from + kProbeRows * width_));
-      if (!result_.second.empty()) return Outcome::kOk;
+      if (!found_.second.empty()) return Outcome::kOk;
       if (outcome == Outcome::kStopped) return outcome;
       dead_end = outcome == Outcome::kContradiction;
     }
@@ -457,7 +512,7 @@ Engine::Outcome Engine::Search(const Branch& root_branch) {
       // Backtracked below.
     } else if (unknown_total_ == 0) {
       if (Found()) return Outcome::kOk;
-      if (stopped_) return Outcome::kStopped;
+      if (looks_.Stopped()) return Outcome::kStopped;
       dead_end = true;
     } else {
       if (!options_.probing || branch.cell >= cells_count_ || cells_[branch.cell] != kUnknown) {
@@ -495,29 +550,80 @@ Engine::Outcome Engine::Search(const Branch& root_branch) {
 }
 // The search with learning, from the cells line logic and probing fixed:
 // solutions one at a time, each ruled out before the next is sought, until
-// two are known or none is left.
-Engine::Outcome Engine::Learn() {
-  LearningSearch search(width_, height_, clues_, cells_);
-  learning_ = &search;
-  struct Forget {
-    const LearningSearch*& learning;
-    ~Forget() { learning = nullptr; }
-  } forget{learning_};
-  const auto tick = [this](std::uint64_t work) { return Tick(work); };
+// two are known or none is left. Reads the engine; what it finds goes into
+// `found`, so that it can run beside the depth-first search.
+Engine::Outcome Engine::Learn(LearningSearch& search, Solutions& found, Looks& looks) const {
+  const TickFunction tick = [&looks](std::uint64_t work) { return looks.Tick(work); };
   for (;;) {
-    const std::vector<std::uint8_t>& known = goal_.empty() ? result_.first : goal_;
+    const std::vector<std::uint8_t>& known = goal_.empty() ? found.first : goal_;
     if (!known.empty()) {
       search.Forbid(known);
       search.Lean(known);
     }
     const LearningSearch::Status status = search.Next(tick);
-    result_.search_steps = search.Decisions();
-    result_.conflicts = search.Conflicts();
     if (status == LearningSearch::Status::kStopped) return Outcome::kStopped;
     if (status == LearningSearch::Status::kExhausted) return Outcome::kContradiction;
-    if (Accept(search.Solution())) return Outcome::kOk;
-    if (stopped_) return Outcome::kStopped;
+    if (Accept(search.Solution(), found, tick)) return Outcome::kOk;
+    if (looks.Stopped()) return Outcome::kStopped;
   }
+}
+
+Engine::Outcome Engine::SideBySide(const Branch& best) {
+  std::atomic<bool> decided{false};
+  // Which search decided first: 1 the depth-first one, 2 the learning one.
+  std::atomic<int> first{0};
+  LearningSearch search(width_, height_, clues_, cells_);
+  Solutions learnt = found_;
+  Looks learn_looks(
+      options_,
+      [&] {
+        Progress progress;
+        progress.stage = Progress::Stage::kSearch;
+        progress.open = search.Open();
+        progress.solutions = !goal_.empty() || !learnt.first.empty() ? 1 : 0;
+        progress.dead_ends = search.Conflicts();
+        return progress;
+      },
+      &decided);
+  looks_.Beside(&decided);
+  Outcome searched = Outcome::kStopped;
+  Outcome learned = Outcome::kStopped;
+  std::exception_ptr failed[2];
+  const auto decide = [&](int who) {
+    int none = 0;
+    first.compare_exchange_strong(none, who);
+    decided.store(true, std::memory_order_relaxed);
+  };
+  options_.side_by_side(
+      [&] {
+        try {
+          searched = Search(best);
+          if (searched != Outcome::kStopped) decide(1);
+        } catch (...) {
+          failed[0] = std::current_exception();
+          decided.store(true, std::memory_order_relaxed);
+        }
+      },
+      [&] {
+        try {
+          learned = Learn(search, learnt, learn_looks);
+          if (learned != Outcome::kStopped) decide(2);
+        } catch (...) {
+          failed[1] = std::current_exception();
+          decided.store(true, std::memory_order_relaxed);
+        }
+      });
+  looks_.Beside(nullptr);
+  for (const std::exception_ptr& failure : failed) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  result_.conflicts = search.Conflicts();
+  if (first.load() == 2) {
+    found_ = std::move(learnt);
+    result_.search_steps = search.Decisions();
+    return learned;
+  }
+  return first.load() == 1 ? searched : Outcome::kStopped;
 }
 
 Result Engine::Run() {
@@ -534,7 +640,7 @@ Result Engine::Run() {
     largest_table = std::max(largest_table, (clues_[line].size() + 1) * (room - total + 1));
   }
   if (largest_table > std::max<std::uint64_t>(kTableCellsAlways, 8 * std::uint64_t{cells_count_})) {
-    return std::move(result_);
+    return Finish();
   }
   cells_.assign(cells_count_, kUnknown);
   columns_.assign(cells_count_, kUnknown);
@@ -555,57 +661,72 @@ Result Engine::Run() {
   result_.line_decided = cells_count_ - unknown_total_;
   if (outcome == Outcome::kStopped) {
     result_.line_state = cells_;
-    return std::move(result_);
+    return Finish();
   }
   if (outcome == Outcome::kContradiction) {
     result_.line_decided = 0;
     result_.verdict = Verdict::kNone;
-    return std::move(result_);
+    return Finish();
   }
   result_.line_state = cells_;
   if (unknown_total_ == 0) {
     Found();
     result_.verdict = Verdict::kUniqueLineSolvable;
-    return std::move(result_);
+    return Finish();
   }
   if (!goal_.empty()) {
-    if (FindTrade(goal_, cells_)) {
+    if (FindTrade(goal_, cells_, found_, tick_)) {
       result_.verdict = Verdict::kMultiple;
-      return std::move(result_);
+      return Finish();
     }
-    if (stopped_) return std::move(result_);
+    if (looks_.Stopped()) return Finish();
   }
   Branch best;
   if (options_.probing) {
     stage_ = Progress::Stage::kProbing;
     outcome = Probe(&best, 0, cells_count_);
-    if (!result_.second.empty()) {
+    if (!found_.second.empty()) {
       result_.verdict = Verdict::kMultiple;
-      return std::move(result_);
+      return Finish();
     }
-    if (outcome == Outcome::kStopped) return std::move(result_);
+    if (outcome == Outcome::kStopped) return Finish();
     if (outcome == Outcome::kContradiction) {
       result_.verdict = Verdict::kNone;
-      return std::move(result_);
+      return Finish();
     }
     if (unknown_total_ == 0) {
-      if (result_.first.empty()) result_.first = goal_;
+      if (found_.first.empty()) found_.first = goal_;
       result_.verdict = Verdict::kUniqueNeedsSearch;
-      return std::move(result_);
+      return Finish();
     }
   }
   stage_ = Progress::Stage::kSearch;
-  outcome = options_.learning && cells_count_ <= kLearningCells ? Learn() : Search(best);
-  if (!result_.second.empty()) {
+  if (!options_.learning || cells_count_ > kLearningCells) {
+    outcome = Search(best);
+  } else if (options_.side_by_side) {
+    outcome = SideBySide(best);
+  } else {
+    LearningSearch search(width_, height_, clues_, cells_);
+    outcome = Learn(search, found_, looks_);
+    result_.search_steps = search.Decisions();
+    result_.conflicts = search.Conflicts();
+  }
+  if (!found_.second.empty()) {
     result_.verdict = Verdict::kMultiple;
   } else if (outcome == Outcome::kStopped) {
     result_.verdict = Verdict::kUnknown;
   } else if (!goal_.empty()) {
-    result_.first = goal_;
+    found_.first = goal_;
     result_.verdict = Verdict::kUniqueNeedsSearch;
   } else {
-    result_.verdict = result_.first.empty() ? Verdict::kNone : Verdict::kUniqueNeedsSearch;
+    result_.verdict = found_.first.empty() ? Verdict::kNone : Verdict::kUniqueNeedsSearch;
   }
+  return Finish();
+}
+
+Result Engine::Finish() {
+  result_.first = std::move(found_.first);
+  result_.second = std::move(found_.second);
   return std::move(result_);
 }
 

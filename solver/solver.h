@@ -48,10 +48,11 @@ struct Options {
   // fit the clues is not used.
   std::span<const std::uint8_t> goal;
   // Asked now and then (after a bounded amount of work); returning true stops
-  // the solver with kUnknown unless it already knows the verdict.
+  // the solver with kUnknown unless it already knows the verdict. With
+  // `side_by_side`, asked from both of its threads.
   std::function<bool()> expired;
   // Called just before each call of `expired`, with what the solver is
-  // doing; may be empty.
+  // doing (from one thread only, also with `side_by_side`); may be empty.
   std::function<void(const Progress&)> progress;
   // The work (cells of the line solver's tables and of the grid visited)
   // between two calls of `expired`: about 4 ms at the default.
@@ -62,6 +63,11 @@ struct Options {
   // dead ends (for the benchmark and the tests that hold one against the
   // other).
   bool learning = true;
+  // Runs its two callables at once (on two threads) and returns when both
+  // have returned; given, the two searches run side by side and the first
+  // to decide wins. The solver starts no thread itself. Empty: the
+  // learning search alone.
+  std::function<void(const std::function<void()>&, const std::function<void()>&)> side_by_side;
 };
 
 struct Result {

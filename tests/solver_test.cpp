@@ -14,6 +14,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "solver/linesolver.h"
@@ -111,25 +112,39 @@ int PlainLineLogic(const Puzzle& puzzle) {
   return decided;
 }
 
-Options GoalOptions(const Picture& goal, bool learning = true) {
+// Which search settles what line logic and probing leave open.
+enum class Searches { kLearning, kDepthFirst, kSideBySide };
+
+Options SearchOptions(Searches searches) {
   Options options;
+  options.learning = searches != Searches::kDepthFirst;
+  if (searches == Searches::kSideBySide) {
+    options.side_by_side = [](const std::function<void()>& first,
+                              const std::function<void()>& second) {
+      std::thread beside(second);
+      first();
+      beside.join();
+    };
+  }
+  return options;
+}
+
+Options GoalOptions(const Picture& goal, Searches searches = Searches::kLearning) {
+  Options options = SearchOptions(searches);
   options.goal = goal;
-  options.learning = learning;
   return options;
 }
 
-Options SearchOptions(bool learning) {
-  Options options;
-  options.learning = learning;
-  return options;
-}
+// The counting tests, once with each search and with both side by side.
+class SolverBySearch : public testing::TestWithParam<Searches> {};
 
-// The counting tests, once with each search.
-class SolverBySearch : public testing::TestWithParam<bool> {};
-
-INSTANTIATE_TEST_SUITE_P(Each, SolverBySearch, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Learning" : "DepthFirst");
+INSTANTIATE_TEST_SUITE_P(Each, SolverBySearch,
+                         testing::Values(Searches::kLearning, Searches::kDepthFirst,
+                                         Searches::kSideBySide),
+                         [](const testing::TestParamInfo<Searches>& info) {
+                           return std::string(info.param == Searches::kLearning     ? "Learning"
+                                              : info.param == Searches::kDepthFirst ? "DepthFirst"
+                                                                                    : "SideBySide");
                          });
 
 int Differing(const Picture& a, const Picture& b) {
@@ -169,7 +184,7 @@ struct Size {
 };
 
 TEST_P(SolverBySearch, AgreesWithBruteForceCounting) {
-  const bool learning = GetParam();
+  const Searches searches = GetParam();
   std::map<Verdict, int> seen;
   for (const Size size : {Size{1, 1, 1}, Size{2, 2, 1}, Size{3, 3, 1}, Size{2, 5, 1}, Size{4, 3, 1},
                           Size{4, 4, 5}, Size{5, 3, 3}, Size{1, 12, 7}}) {
@@ -184,10 +199,10 @@ TEST_P(SolverBySearch, AgreesWithBruteForceCounting) {
       const std::size_t solutions = count[KeyOf(puzzle)];
       const std::string what = std::to_string(size.width) + "x" + std::to_string(size.height) +
                                " picture " + std::to_string(bits);
-      const Result plain = Solve(puzzle, SearchOptions(learning));
+      const Result plain = Solve(puzzle, SearchOptions(searches));
       ExpectBacked(puzzle, plain, solutions, what);
       ++seen[plain.verdict];
-      const Result with_goal = Solve(puzzle, GoalOptions(picture, learning));
+      const Result with_goal = Solve(puzzle, GoalOptions(picture, searches));
       ExpectBacked(puzzle, with_goal, solutions, what + " with its goal");
       EXPECT_EQ(with_goal.first, picture) << what;
       if (solutions == 1) {
@@ -276,7 +291,7 @@ std::size_t CountByRows(const Puzzle& puzzle, std::size_t limit) {
 }
 
 TEST_P(SolverBySearch, AgreesWithRowByRowCountingOnLargerGrids) {
-  const bool learning = GetParam();
+  const Searches searches = GetParam();
   // Grids taller than the rows probed at a search node, so the search picks
   // its cells by probing and meets solutions in one tree; each picture's
   // own clues, and rows of one picture with columns of another.
@@ -305,16 +320,16 @@ TEST_P(SolverBySearch, AgreesWithRowByRowCountingOnLargerGrids) {
       const std::size_t solutions = CountByRows(puzzle, 2);
       const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) +
                                (c.mixed ? " mixed" : "") + " round " + std::to_string(round);
-      const Result plain = Solve(puzzle, SearchOptions(learning));
+      const Result plain = Solve(puzzle, SearchOptions(searches));
       ExpectBacked(puzzle, plain, solutions, what);
       ++seen[plain.verdict];
       search_steps[plain.verdict] += plain.search_steps;
-      Options no_probing = SearchOptions(learning);
+      Options no_probing = SearchOptions(searches);
       no_probing.probing = false;
       const Result searched = Solve(puzzle, no_probing);
       EXPECT_EQ(searched.verdict, plain.verdict) << what << " without probing";
       if (!c.mixed) {
-        const Result with_goal = Solve(puzzle, GoalOptions(picture, learning));
+        const Result with_goal = Solve(puzzle, GoalOptions(picture, searches));
         ExpectBacked(puzzle, with_goal, solutions, what + " with its goal");
         EXPECT_EQ(with_goal.first, picture) << what;
       }
@@ -327,7 +342,7 @@ TEST_P(SolverBySearch, AgreesWithRowByRowCountingOnLargerGrids) {
 }
 
 TEST_P(SolverBySearch, HillClimbedPuzzlesAgreeWithRowByRowCounting) {
-  const bool learning = GetParam();
+  const Searches searches = GetParam();
   // Random pictures are seldom hard: here cells are flipped one at a time,
   // a flip kept while the count says one solution and the solver works at
   // least as hard as before, so the walk passes many puzzles that need the
@@ -354,9 +369,9 @@ TEST_P(SolverBySearch, HillClimbedPuzzlesAgreeWithRowByRowCounting) {
       const std::string what = std::to_string(walk.width) + "x" + std::to_string(walk.height) +
                                " walk " + std::to_string(walk.seed) + " step " +
                                std::to_string(step);
-      const Result plain = Solve(puzzle, SearchOptions(learning));
+      const Result plain = Solve(puzzle, SearchOptions(searches));
       ExpectBacked(puzzle, plain, solutions, what);
-      const Result with_goal = Solve(puzzle, GoalOptions(picture, learning));
+      const Result with_goal = Solve(puzzle, GoalOptions(picture, searches));
       ExpectBacked(puzzle, with_goal, solutions, what + " with its goal");
       ++seen[plain.verdict];
       const std::uint64_t now = plain.probes + 16 * plain.search_steps;
@@ -373,7 +388,7 @@ TEST_P(SolverBySearch, HillClimbedPuzzlesAgreeWithRowByRowCounting) {
 }
 
 TEST_P(SolverBySearch, MixedCluesAgreeWithBruteForceCounting) {
-  const bool learning = GetParam();
+  const Searches searches = GetParam();
   // Rows from one picture and columns from another: most such puzzles
   // contradict, some have solutions.
   std::mt19937 random(14);
@@ -389,7 +404,7 @@ TEST_P(SolverBySearch, MixedCluesAgreeWithBruteForceCounting) {
       const std::uint32_t b = random() & ((1u << cells) - 1);
       Puzzle puzzle = PuzzleOf(PictureOf(a, cells), size.width, size.height);
       puzzle.columns = PuzzleOf(PictureOf(b, cells), size.width, size.height).columns;
-      const Result result = Solve(puzzle, SearchOptions(learning));
+      const Result result = Solve(puzzle, SearchOptions(searches));
       ExpectBacked(puzzle, result, count[KeyOf(puzzle)],
                    "rows of " + std::to_string(a) + ", columns of " + std::to_string(b));
       ++seen[result.verdict];
@@ -512,13 +527,13 @@ TEST(Solver, TheClockStopsItWithUnknown) {
 }
 
 TEST_P(SolverBySearch, NoiseIsMultipleWithOrWithoutItsGoal) {
-  const bool learning = GetParam();
+  const Searches searches = GetParam();
   for (const unsigned seed : {1u, 2u, 3u}) {
     const Picture picture = Noise(25, 25, seed);
     const Puzzle puzzle = PuzzleOf(picture, 25, 25);
     for (const bool goal : {false, true}) {
       const Result result =
-          Solve(puzzle, goal ? GoalOptions(picture, learning) : SearchOptions(learning));
+          Solve(puzzle, goal ? GoalOptions(picture, searches) : SearchOptions(searches));
       ASSERT_EQ(result.verdict, Verdict::kMultiple) << seed;
       EXPECT_TRUE(Fits(puzzle, result.first));
       EXPECT_TRUE(Fits(puzzle, result.second));
