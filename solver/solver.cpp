@@ -159,6 +159,7 @@ class Engine {
   std::vector<std::uint8_t> seen_;  // a probe's first way, for Probe
   LineSolver line_solver_;
   Progress::Stage stage_ = Progress::Stage::kLineLogic;
+  std::size_t probing_open_ = 0;
   Looks looks_;
   Solutions found_;  // by line logic, probing and the depth-first search
   TickFunction tick_;
@@ -174,7 +175,9 @@ Engine::Engine(const Puzzle& puzzle, const Options& options)
              [this] {
                Progress progress;
                progress.stage = stage_;
-               progress.open = unknown_total_;
+               // While a cell is probed, the cells open before the probe.
+               progress.open =
+                   stage_ == Progress::Stage::kProbing ? probing_open_ : unknown_total_;
                progress.solutions = !goal_.empty() || !found_.first.empty() ? 1 : 0;
                return progress;
              }),
@@ -412,6 +415,7 @@ Engine::Outcome Engine::Probe(Branch* best, std::size_t from, std::size_t to) {
     *best = Branch{};
     for (std::size_t cell = from; cell < to; ++cell) {
       if (cells_[cell] != kUnknown) continue;
+      probing_open_ = unknown_total_;
       const std::uint8_t first = Preferred(cell);
       const std::uint8_t values[2] = {first, first == kBlack ? kWhite : kBlack};
       bool fails[2] = {false, false};
