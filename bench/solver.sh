@@ -213,7 +213,8 @@ run_cases() {
   if [ "$brief" = 1 ]; then
     echo "the five slowest:"
     "${kind}_head"
-    sort -t$'\t' -k"$field,$field"gr "$results" | head -n 5 | "${kind}_line"
+    # sed, not head, reads all that sort writes: no broken pipe under pipefail.
+    sort -t$'\t' -k"$field,$field"gr "$results" | sed -n 1,5p | "${kind}_line"
   fi
 }
 
