@@ -13,10 +13,13 @@
 #   npm install --prefix /some/folder nonogram-solver   # once, outside the project
 #   python3 bench/crosscheck.py --npm /some/folder PUZZLE...
 #
-# A puzzle is a .nin file (what nuvrel-clues --format nin writes) or the
-# npm solver's JSON ({"rows": [[...]...], "columns": [[...]...]}). Nothing of
-# the two checkers is kept in the project; neither is part of the build.
+# A puzzle is a .nin or .non file (what nuvrel-clues --format nin or non
+# writes; sat_compare.read() reads them) or the npm solver's JSON
+# ({"rows": [[...]...], "columns": [[...]...]}). Nothing of the two checkers
+# is kept in the project; neither is part of the build.
 import argparse, collections, json, os, random, subprocess, sys, tempfile, time
+
+import sat_compare
 
 here = os.path.dirname(os.path.abspath(__file__))
 parser = argparse.ArgumentParser()
@@ -38,10 +41,8 @@ def read(path):
         rows = [[n for n in line if n] for line in data["rows"]]
         cols = [[n for n in line if n] for line in data["columns"]]
         return rows, cols
-    lines = text.split("\n")
-    w, h = map(int, lines[0].split())
-    clue = lambda line: [int(t) for t in line.split() if t != "0"]
-    return [clue(l) for l in lines[1 : 1 + h]], [clue(l) for l in lines[1 + h : 1 + h + w]]
+    w, h, rows, cols = sat_compare.read(path)
+    return rows, cols
 
 
 def timed(command, **kw):
@@ -61,11 +62,10 @@ def ours(nin):
     return first, took
 
 
-def sat(nin):
-    result, took = timed([sys.executable, os.path.join(here, "sat_compare.py"), nin])
-    if result is None:
-        return "unknown", took
-    return result.stdout.split()[0] if result.stdout else "error", took
+def sat(rows, cols):
+    start = time.time()
+    verdict, _ = sat_compare.check(len(cols), len(rows), rows, cols, limit=args.limit)
+    return verdict, time.time() - start
 
 
 def line_logic(jsonfile):
@@ -145,7 +145,7 @@ for path in puzzles:
     with open(js, "w") as f:
         json.dump({"rows": [l or [0] for l in rows], "columns": [l or [0] for l in cols]}, f)
     mine, t1 = ours(nin)
-    by_sat, t2 = sat(nin)
+    by_sat, t2 = sat(rows, cols)
     by_lines, t3 = line_logic(js)
     verdicts[mine] += 1
     if by_sat == "unknown" or by_lines == "unknown":
