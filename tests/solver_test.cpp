@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -63,15 +64,30 @@ std::string KeyOf(const Puzzle& puzzle) {
   return key;
 }
 
-// Line logic the plain way: every fill of every line is tried until no line
-// changes. Returns the cells it decides, or -1 on a contradiction.
-int PlainLineLogic(const Puzzle& puzzle) {
+// Line logic the plain way: every fill of every line is tried, first for
+// each line in turn (rows, then columns), then for the lines that gained a
+// cell and are not waiting already, in the order they gained it, until no
+// line changes. Returns the cells it decides, or -1 on a contradiction, and
+// the rounds that decided cells: the first round is every line, each next
+// one the lines that gained a cell in the round before.
+struct Plain {
+  int decided;
+  int rounds;
+};
+
+Plain PlainLineLogic(const Puzzle& puzzle) {
   const int w = puzzle.width;
   const int h = puzzle.height;
   std::vector<std::uint8_t> cells(static_cast<std::size_t>(w * h), kUnknown);
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (int line = 0; line < h + w; ++line) {
+  std::vector<int> round;
+  for (int line = 0; line < h + w; ++line)
+    round.push_back(line);
+  int rounds = 0;
+  while (!round.empty()) {
+    std::vector<int> next;
+    bool decided_any = false;
+    for (std::size_t at = 0; at < round.size(); ++at) {
+      const int line = round[at];
       const bool row = line < h;
       const int n = row ? w : h;
       const auto cell = [&](int i) -> std::uint8_t& {
@@ -92,21 +108,27 @@ int PlainLineLogic(const Puzzle& puzzle) {
         black_seen |= static_cast<int>(bits);
         white_seen |= static_cast<int>(~bits & ((1u << n) - 1));
       }
-      if (!any) return -1;
+      if (!any) return {-1, 0};
       for (int i = 0; i < n; ++i) {
         const bool b = (black_seen >> i) & 1;
         const bool wh = (white_seen >> i) & 1;
-        if (cell(i) == kUnknown && b != wh) {
-          cell(i) = b ? kBlack : kWhite;
-          changed = true;
-        }
+        if (cell(i) != kUnknown || b == wh) continue;
+        cell(i) = b ? kBlack : kWhite;
+        decided_any = true;
+        const int crossing = row ? h + i : i;
+        const bool waiting = std::find(round.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                                       round.end(), crossing) != round.end() ||
+                             std::find(next.begin(), next.end(), crossing) != next.end();
+        if (!waiting) next.push_back(crossing);
       }
     }
+    rounds += decided_any;
+    round = std::move(next);
   }
   int decided = 0;
   for (const std::uint8_t c : cells)
     decided += c != kUnknown;
-  return decided;
+  return {decided, rounds};
 }
 
 Options GoalOptions(const Picture& goal) {
@@ -130,12 +152,14 @@ void ExpectBacked(const Puzzle& puzzle, const Result& result, std::size_t soluti
     EXPECT_EQ(result.verdict, Verdict::kNone) << what;
     return;
   }
+  const Plain plain = PlainLineLogic(puzzle);
+  EXPECT_EQ(result.line_rounds, static_cast<std::uint64_t>(plain.rounds)) << what;
   if (solutions == 1) {
-    const int plain = PlainLineLogic(puzzle);
-    EXPECT_EQ(result.verdict, plain == static_cast<int>(cells) ? Verdict::kUniqueLineSolvable
-                                                               : Verdict::kUniqueNeedsSearch)
+    EXPECT_EQ(result.verdict, plain.decided == static_cast<int>(cells)
+                                  ? Verdict::kUniqueLineSolvable
+                                  : Verdict::kUniqueNeedsSearch)
         << what;
-    EXPECT_EQ(result.line_decided, static_cast<std::uint64_t>(plain)) << what;
+    EXPECT_EQ(result.line_decided, static_cast<std::uint64_t>(plain.decided)) << what;
     EXPECT_TRUE(Fits(puzzle, result.first)) << what;
     return;
   }
