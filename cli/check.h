@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "solver/solver.h"
+
 namespace nuvrel {
 
 // Exit statuses of the check, beside kExitSuccess (unique), kExitFailure
@@ -30,5 +32,10 @@ int RunFormatCommand(std::span<const std::string> args);
 
 // True when `option` (or "option=...") comes before any "--".
 bool HasOption(std::span<const std::string> args, const std::string& option);
+
+// How hard a puzzle with one solution is, for the report's difficulty line:
+// "R rounds of line logic", with ", then probing" or ", then search" when
+// line logic alone did not settle it.
+std::string Difficulty(const solver::Result& result);
 
 }  // namespace nuvrel

@@ -139,6 +139,7 @@ TEST(CheckCommand, ReportsAndExitStatuses) {
   TempDir dir;
   WritePicture(dir, "cross.bmp", {"..#..", "..#..", "#####", "..#..", "..#.."});
   WritePicture(dir, "swap.bmp", {"....", ".#..", "..#.", "...."});
+  WritePicture(dir, "probe.bmp", {"#....", ".###.", "..##.", "#...#", "..##."});
   WriteFile(dir.File("none.txt"), "2 2\r\n1 \r\n1 \r\n2 \r\n2 \r\n");
   WriteFile(dir.File("twice.nin"), "2 2\n1\n1\n1\n1\n");
   struct Case {
@@ -149,7 +150,10 @@ TEST(CheckCommand, ReportsAndExitStatuses) {
   const std::vector<Case> cases = {
       {"cross.bmp", 0,
        "unique line-solvable\nsize: 5 x 5\nline logic decides: 25 of 25 cells\nprobes: 0\n"
-       "search steps: 0\n"},
+       "search steps: 0\ndifficulty: 1 round of line logic\n"},
+      {"probe.bmp", 0,
+       "unique needs-search\nsize: 5 x 5\nline logic decides: 3 of 25 cells\nprobes: 2\n"
+       "search steps: 0\ndifficulty: 2 rounds of line logic, then probing\n"},
       {"swap.bmp", 3,
        "multiple\nsize: 4 x 4\nline logic decides: 12 of 16 cells\nprobes: 0\nsearch steps: 0\n"
        "cells differing between the picture and another solution: 4\n"
