@@ -7,9 +7,10 @@
 // comes to the top: a flip seldom makes another cell's flip tell more, so the
 // old count bounds the new one, and most cells are not looked at again.
 // Then pruning: each change is undone when the picture stays solved without
-// it. Then polishing, for a fixed amount of work: smaller sets of changes
-// among the cells that told most are tried exhaustively, and pairs of the
-// fix's changes are traded for one other cell.
+// it. Then polishing, for a fixed amount of work: pairs of the fix's changes
+// are traded for one other cell; the greedy steps are taken again from each
+// of the first flips that told most, for half of what is left; and smaller
+// sets among the cells that told most are tried exhaustively.
 #include "fixer/fixer.h"
 
 #include <algorithm>
@@ -62,6 +63,11 @@ class Fixer {
   // Trades two changes of the fix for one other cell, near what undoing them
   // leaves open, when that still fixes the picture. True on a trade.
   bool TradeTwoForOne();
+  // Makes the fix the cells given, from the input.
+  void SetChanges(const std::vector<std::size_t>& cells);
+  // The greedy steps again from each of the best-ranked first flips, while
+  // the budget lasts; the smallest fix is kept.
+  void Restarts();
   bool PolishBudgetLeft() const { return logic_.Work() < polish_end_; }
 
   std::size_t width_;
@@ -119,6 +125,7 @@ std::size_t Fixer::Try(std::span<const std::size_t> cells) {
 }
 
 bool Fixer::Greedy() {
+  const bool rank = ranked_.empty();
   struct Entry {
     std::int64_t gain;  // cells decided after the flip, less before
     bool edge;
@@ -187,7 +194,7 @@ bool Fixer::Greedy() {
       const auto gain =
           static_cast<std::int64_t>(Try({&cell, 1})) - static_cast<std::int64_t>(decided);
       if (Expired()) return false;
-      if (step == 0) first_gains.emplace_back(gain, cell);
+      if (step == 0 && rank) first_gains.emplace_back(gain, cell);
       heap.push({gain, OnEdge(cell), open[cell] != 0, top.cell, step + 1});
     }
     if (!best) return false;
@@ -197,6 +204,7 @@ bool Fixer::Greedy() {
     decided = logic_.Run();
     ++tries_;
   }
+  if (!rank) return true;
   std::stable_sort(first_gains.begin(), first_gains.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   // Then every other cell the options let change, in reading order.
@@ -321,6 +329,9 @@ bool Fixer::TradeTwoForOne() {
 }
 
 void Fixer::Polish() {
+  while (changes_.size() >= 2 && TradeTwoForOne())
+    Prune();
+  Restarts();
   // Exhaustively, sets of fewer cells than the fix has, from the input, as
   // deep as the budget lets a pool of the best-ranked cells go.
   const std::uint64_t per_try =
@@ -340,8 +351,30 @@ void Fixer::Polish() {
     }
     if (found || stopped_) return;
   }
-  while (changes_.size() >= 2 && TradeTwoForOne())
+}
+
+void Fixer::SetChanges(const std::vector<std::size_t>& cells) {
+  for (const std::size_t cell : changes_)
+    logic_.Flip(cell);
+  changes_ = cells;
+  for (const std::size_t cell : changes_)
+    logic_.Flip(cell);
+}
+
+void Fixer::Restarts() {
+  std::vector<std::size_t> best = changes_;
+  const std::uint64_t end =
+      logic_.Work() + (polish_end_ - std::min(polish_end_, logic_.Work())) / 2;
+  for (std::size_t i = 0; i < ranked_.size() && best.size() > 1; ++i) {
+    if (logic_.Work() >= end || Expired()) break;
+    SetChanges({ranked_[i]});
+    if (!Greedy()) break;
     Prune();
+    while (changes_.size() >= 2 && TradeTwoForOne())
+      Prune();
+    if (changes_.size() < best.size()) best = changes_;
+  }
+  SetChanges(best);
 }
 
 Result Fixer::Run() {

@@ -258,7 +258,9 @@ TEST(Fixer, SpoiledDrawingsComeBackWithNoMoreChangesThanSpoiledThem) {
         picture[random() % picture.size()] ^= 1u;
       if (LineSolvable(picture, 20, 20)) continue;
       ++spoiled;
-      const Result result = Fix(20, 20, picture);
+      Options options;
+      options.polish_work = std::uint64_t{1} << 24;
+      const Result result = Fix(20, 20, picture, options);
       ExpectAFix(picture, 20, 20, Keep::kNeither, result, "k " + std::to_string(k));
       EXPECT_LE(static_cast<int>(result.changes.size()), k);
     }
