@@ -342,6 +342,14 @@ int RunFormatCommand(std::span<const std::string> args) {
   return kExitSuccess;
 }
 
+const char* VerdictName(solver::Verdict verdict) {
+  return VerdictText(verdict);
+}
+
+std::optional<double> ParseTimeLimit(const std::string& text) {
+  return ParseSeconds(text);
+}
+
 std::string Difficulty(const solver::Result& result) {
   std::string text = std::to_string(result.line_rounds) +
                      (result.line_rounds == 1 ? " round" : " rounds") + " of line logic";

@@ -3,6 +3,7 @@
 // Kept out of cli.cpp, which only hands the arguments over.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -32,6 +33,14 @@ int RunFormatCommand(std::span<const std::string> args);
 
 // True when `option` (or "option=...") comes before any "--".
 bool HasOption(std::span<const std::string> args, const std::string& option);
+
+// The report's name of a verdict: "unique line-solvable", "multiple" and so
+// on.
+const char* VerdictName(solver::Verdict verdict);
+
+// A time limit as the options take it: a plain decimal, digits with at most
+// one point; nothing when the text is not one.
+std::optional<double> ParseTimeLimit(const std::string& text);
 
 // How hard a puzzle with one solution is, for the report's difficulty line:
 // "R rounds of line logic", with ", then probing" or ", then search" when
