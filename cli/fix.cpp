@@ -94,40 +94,19 @@ std::string Verdict(const char* which, const solver::Result& result) {
   return text;
 }
 
-}  // namespace
-
-int RunFixCommand(std::span<const std::string> args) {
-  const Clock::time_point start = Clock::now();
-  FixArgs parsed;
-  double limit = kDefaultTimeLimit;
-  if (!ParseFixArgs(args, parsed)) {
-    WriteStandardError(kFixUsage);
-    return kExitUsage;
-  }
-  if (parsed.time_limit) {
-    const std::optional<double> seconds = ParseTimeLimit(*parsed.time_limit);
-    if (!seconds) {
-      WriteStandardError(kFixUsage);
-      return kExitUsage;
-    }
-    limit = *seconds;
-  }
+// Everything after the arguments: a failure that has its exception is
+// thrown, to be told by RunFixCommand.
+int FixPicture(const FixArgs& parsed, double limit, Clock::time_point start) {
   const std::string& name = parsed.names[0];
   const std::string& out = *parsed.out;
-
-  PuzzleInput input;
-  try {
-    input = LoadPuzzleInput(name, kMaxFixCells);
-  } catch (const InputError& e) {
-    Complain(e.what());
-    return kExitFailure;
-  }
+  const PuzzleInput input = LoadPuzzleInput(name, kMaxFixCells);
   if (!input.from_picture) {
     Complain(name + ": --fix takes a BMP picture, not a puzzle file.");
     return kExitFailure;
   }
   // The drawing is never replaced: the fix and its mark go to files of
-  // their own.
+  // their own. (A picture of at most kMaxFixCells cells has a marked picture
+  // of at most about 80 MB, well within the format's 32-bit sizes.)
   if (SameFile(name, out)) {
     Complain(out + ": the fix would replace the picture it is made from.");
     return kExitFailure;
@@ -139,11 +118,6 @@ int RunFixCommand(std::span<const std::string> args) {
   }
   const solver::Puzzle& puzzle = input.file.puzzle;
   const std::vector<std::uint8_t>& picture = input.file.goal;
-  if (parsed.mark && MarkFileBytes(puzzle.width, puzzle.height) > 0xFFFFFFFFu / 2) {
-    Complain(*parsed.mark + ": the marked picture of a " + std::to_string(puzzle.width) + " x " +
-             std::to_string(puzzle.height) + " puzzle would be too large.");
-    return kExitFailure;
-  }
 
   // The fix first, since it is what was asked for; the input's check then
   // has what time is left, and the fix's own check needs line logic alone.
@@ -155,23 +129,16 @@ int RunFixCommand(std::span<const std::string> args) {
                  : parsed.keep_white ? fixer::Keep::kWhite
                                      : fixer::Keep::kNeither;
   options.expired = expired;
-  fixer::Result fix;
-  solver::Result before;
+  const fixer::Result fix = fixer::Fix(puzzle.width, puzzle.height, picture, options);
+  solver::Options check;
+  check.goal = picture;
+  check.expired = expired;
+  const solver::Result before = solver::Solve(puzzle, check);
   solver::Result after;
-  try {
-    fix = fixer::Fix(puzzle.width, puzzle.height, picture, options);
-    solver::Options check;
-    check.goal = picture;
-    check.expired = expired;
-    before = solver::Solve(puzzle, check);
-    if (!fix.picture.empty()) {
-      solver::Options check_fix;
-      check_fix.goal = fix.picture;
-      after = solver::Solve(fixer::PuzzleOf(puzzle.width, puzzle.height, fix.picture), check_fix);
-    }
-  } catch (const std::bad_alloc&) {
-    Complain(ErrorBoxText(kOutOfMemory));
-    return kExitFailure;
+  if (!fix.picture.empty()) {
+    solver::Options check_fix;
+    check_fix.goal = fix.picture;
+    after = solver::Solve(fixer::PuzzleOf(puzzle.width, puzzle.height, fix.picture), check_fix);
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
@@ -211,24 +178,41 @@ int RunFixCommand(std::span<const std::string> args) {
   std::snprintf(time_text, sizeof time_text, "time: %.3f s\n", seconds);
   report += time_text;
 
-  try {
-    if (!fix.picture.empty()) {
-      TFileStream(out, FileMode::kCreate)
-          .WriteBuffer(EncodeBmp1(puzzle.width, puzzle.height, fix.picture));
-      if (parsed.mark) {
-        TFileStream(*parsed.mark, FileMode::kCreate)
-            .WriteBuffer(MarkChanges(picture, fix.picture, puzzle.width, puzzle.height));
-      }
+  if (!fix.picture.empty()) {
+    TFileStream(out, FileMode::kCreate)
+        .WriteBuffer(EncodeBmp1(puzzle.width, puzzle.height, fix.picture));
+    if (parsed.mark) {
+      TFileStream(*parsed.mark, FileMode::kCreate)
+          .WriteBuffer(MarkChanges(picture, fix.picture, puzzle.width, puzzle.height));
     }
-    WriteStandardOutput(report);
+  }
+  WriteStandardOutput(report);
+  return fix.picture.empty() ? kExitNotFixed : kExitSuccess;
+}
+
+}  // namespace
+
+int RunFixCommand(std::span<const std::string> args) {
+  const Clock::time_point start = Clock::now();
+  FixArgs parsed;
+  const bool usable = ParseFixArgs(args, parsed);
+  std::optional<double> limit = kDefaultTimeLimit;
+  if (usable && parsed.time_limit) limit = ParseTimeLimit(*parsed.time_limit);
+  if (!usable || !limit) {
+    WriteStandardError(kFixUsage);
+    return kExitUsage;
+  }
+  // One place tells every failure: the reader's, the file stream's, memory.
+  try {
+    return FixPicture(parsed, *limit, start);
+  } catch (const InputError& e) {
+    Complain(e.what());
   } catch (const Exception& e) {
     Complain(ErrorBoxText(e.Message()));
-    return kExitFailure;
   } catch (const std::bad_alloc&) {
     Complain(ErrorBoxText(kOutOfMemory));
-    return kExitFailure;
   }
-  return fix.picture.empty() ? kExitNotFixed : kExitSuccess;
+  return kExitFailure;
 }
 
 }  // namespace nuvrel

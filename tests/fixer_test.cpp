@@ -16,6 +16,7 @@
 
 #include "fixer/linelogic.h"
 #include "solver/solver.h"
+#include "tests/support/grid.h"
 
 namespace nuvrel::fixer {
 namespace {
@@ -23,12 +24,7 @@ namespace {
 using Picture = std::vector<std::uint8_t>;
 
 Picture PictureOf(const std::vector<std::string>& rows) {
-  Picture picture;
-  for (const std::string& row : rows) {
-    for (const char c : row)
-      picture.push_back(c == '#');
-  }
-  return picture;
+  return test::CellsFromGrid(rows);
 }
 
 Picture Noise(int width, int height, unsigned black_in_8, unsigned seed) {
@@ -231,7 +227,7 @@ TEST(Fixer, RandomSmallPicturesAgainstBruteForce) {
 TEST(Fixer, KeepsTheBlackOrTheWhiteCellsOfNoise) {
   // Noise that line logic leaves mostly open; the search for fewer changes
   // is kept short, as it changes nothing promised here.
-  for (const auto [size, seed] : {std::pair{12, 5u}, {20, 2u}}) {
+  for (const auto& [size, seed] : {std::pair{12, 5u}, {20, 2u}}) {
     const Picture picture = Noise(size, size, 4, seed);
     ASSERT_FALSE(LineSolvable(picture, size, size)) << size;
     for (const Keep keep : {Keep::kNeither, Keep::kBlack, Keep::kWhite}) {

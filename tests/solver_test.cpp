@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "solver/linesolver.h"
+#include "tests/support/grid.h"
 
 namespace nuvrel::solver {
 namespace {
@@ -30,12 +31,7 @@ Picture PictureOf(std::uint32_t bits, std::size_t cells) {
 }
 
 Picture PictureOf(const std::vector<std::string>& rows) {
-  Picture picture;
-  for (const std::string& row : rows) {
-    for (const char c : row)
-      picture.push_back(c == '#');
-  }
-  return picture;
+  return test::CellsFromGrid(rows);
 }
 
 Puzzle PuzzleOf(const Picture& picture, int width, int height) {
