@@ -66,6 +66,7 @@ std::string EncodeBmp24(std::int32_t width, std::int32_t height,
 }
 
 std::uint64_t Bmp1FileBytes(std::int32_t width, std::int32_t height) {
+  if (width == 0 || height == 0) return 0;
   return kBmp1Offset + Bmp1RowBytes(width) * static_cast<std::uint64_t>(height);
 }
 
@@ -73,6 +74,9 @@ std::string EncodeBmp1(std::int32_t width, std::int32_t height,
                        std::span<const std::uint8_t> cells) {
   const auto w = static_cast<std::size_t>(width);
   const auto h = static_cast<std::size_t>(height);
+  // The format has no picture without cells; the reader takes an empty
+  // file as one.
+  if (w == 0 || h == 0) return {};
   const auto row_bytes = static_cast<std::size_t>(Bmp1RowBytes(width));
   std::string out;
   out.reserve(kBmp1Offset + row_bytes * h);

@@ -17,7 +17,8 @@ std::string EncodeBmp24(std::int32_t width, std::int32_t height, std::span<const
 
 // The BMP file of a width x height black-and-white picture given as one byte
 // a cell, nonzero black, row-major from the top row: 1 bit a pixel, the
-// colour table black (0) then white (1).
+// colour table black (0) then white (1). A picture without cells is an
+// empty file, which the reader takes as a picture of 0 x 0.
 std::string EncodeBmp1(std::int32_t width, std::int32_t height,
                        std::span<const std::uint8_t> cells);
 

@@ -134,8 +134,9 @@ int FixPicture(const FixArgs& parsed, double limit, Clock::time_point start) {
   check.goal = picture;
   check.expired = expired;
   const solver::Result before = solver::Solve(puzzle, check);
+  const bool found = fix.status == fixer::Status::kFixed || fix.status == fixer::Status::kUnchanged;
   solver::Result after;
-  if (!fix.picture.empty()) {
+  if (found) {
     solver::Options check_fix;
     check_fix.goal = fix.picture;
     after = solver::Solve(fixer::PuzzleOf(puzzle.width, puzzle.height, fix.picture), check_fix);
@@ -156,7 +157,7 @@ int FixPicture(const FixArgs& parsed, double limit, Clock::time_point start) {
       break;
   }
   report += Verdict("input", before);
-  if (!fix.picture.empty()) report += Verdict("output", after);
+  if (found) report += Verdict("output", after);
   report += "size: " + std::to_string(puzzle.width) + " x " + std::to_string(puzzle.height) + "\n";
   if (fix.status == fixer::Status::kStopped) {
     report += "reason: the time limit ran out\n";
@@ -178,7 +179,7 @@ int FixPicture(const FixArgs& parsed, double limit, Clock::time_point start) {
   std::snprintf(time_text, sizeof time_text, "time: %.3f s\n", seconds);
   report += time_text;
 
-  if (!fix.picture.empty()) {
+  if (found) {
     TFileStream(out, FileMode::kCreate)
         .WriteBuffer(EncodeBmp1(puzzle.width, puzzle.height, fix.picture));
     if (parsed.mark) {
@@ -187,7 +188,7 @@ int FixPicture(const FixArgs& parsed, double limit, Clock::time_point start) {
     }
   }
   WriteStandardOutput(report);
-  return fix.picture.empty() ? kExitNotFixed : kExitSuccess;
+  return found ? kExitSuccess : kExitNotFixed;
 }
 
 }  // namespace

@@ -344,7 +344,7 @@ void Fixer::Polish() {
     for (const std::size_t cell : changes_)
       logic_.Flip(cell);
     const bool found =
-        Exhaustive(depth, static_cast<std::size_t>(std::min<std::uint64_t>(tries, SIZE_MAX)));
+        Exhaustive(depth, static_cast<std::size_t>(std::min<std::uint64_t>(tries, SIZE_MAX - 1)));
     if (!found) {
       for (const std::size_t cell : changes_)
         logic_.Flip(cell);

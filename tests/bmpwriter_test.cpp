@@ -45,6 +45,14 @@ TEST(BmpWriter, OneBitPicturesReadBackCellForCell) {
   }
 }
 
+TEST(BmpWriter, AOneBitPictureWithoutCellsIsAnEmptyFile) {
+  EXPECT_EQ(EncodeBmp1(0, 0, {}), "");
+  EXPECT_EQ(Bmp1FileBytes(0, 0), 0u);
+  const BlackMask mask = ReadBmp({});
+  EXPECT_EQ(mask.Width(), 0);
+  EXPECT_EQ(mask.Height(), 0);
+}
+
 TEST(BmpWriter, TwentyFourBitPicturesReadBackBlackWhereAllThreeAreZero) {
   // Three pixels: black, white, and a blue with red and green zero.
   const std::vector<std::uint8_t> rgb = {0, 0, 0, 255, 255, 255, 0, 0, 170};

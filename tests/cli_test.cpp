@@ -336,6 +336,7 @@ TEST(FixCommand, ReportsAndExitStatuses) {
   TempDir dir;
   WritePicture(dir, "cross.bmp", {"..#..", "..#..", "#####", "..#..", "..#.."});
   WritePicture(dir, "swap.bmp", {"#.", ".#"});
+  WriteFile(dir.File("empty.bmp"), std::string());
   struct Case {
     std::string args;
     int status;
@@ -351,6 +352,10 @@ TEST(FixCommand, ReportsAndExitStatuses) {
        "fixed\ninput: multiple\noutput: unique line-solvable\n"
        "output difficulty: 1 round of line logic\nsize: 2 x 2\ncells changed: 1\n"
        "change: 1 1 white\n"},
+      {"--fix out.bmp empty.bmp", 0,
+       "unchanged\ninput: unique line-solvable\ninput difficulty: 0 rounds of line logic\n"
+       "output: unique line-solvable\noutput difficulty: 0 rounds of line logic\nsize: 0 x 0\n"
+       "cells changed: 0\n"},
       {"--keep-black --fix=out.bmp swap.bmp", 0,
        "fixed\ninput: multiple\noutput: unique line-solvable\n"
        "output difficulty: 1 round of line logic\nsize: 2 x 2\ncells changed: 1\n"
@@ -364,7 +369,13 @@ TEST(FixCommand, ReportsAndExitStatuses) {
     EXPECT_NE(run.out.find("\ntries: "), std::string::npos) << c.args;
     EXPECT_NE(run.out.find("\ntime: "), std::string::npos) << c.args;
     EXPECT_EQ(run.err, "") << c.args;
-    EXPECT_TRUE(std::filesystem::exists(dir.File("out.bmp"))) << c.args;
+    // Read back by the tool to the input's clues.
+    const std::string input = c.args.substr(c.args.rfind(' ') + 1);
+    const Outcome clues = RunClues(dir, "out.bmp -");
+    EXPECT_EQ(clues.status, 0) << c.args << ": " << clues.err;
+    if (c.report.rfind("unchanged", 0) == 0) {
+      EXPECT_EQ(clues.out, RunClues(dir, input + " -").out) << c.args;
+    }
   }
   // Out of time: nothing is written, and the status is its own.
   WritePicture(dir, "noise.bmp", Noise(200, 3));
