@@ -271,7 +271,8 @@ bool Fixer::Exhaustive(std::size_t depth, std::size_t tries) {
         best_look = look;
       }
     }
-    if (Expired()) return false;
+    // Out of time: the best set found so far, if any.
+    if (Expired()) break;
     // The next set in lexicographic order of the pool's indices.
     std::size_t i = depth;
     while (i > 0 && index[i - 1] == pool - depth + i - 1)
