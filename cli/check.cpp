@@ -269,6 +269,10 @@ int RunCheckCommand(std::span<const std::string> args) {
             "\nline logic decides: " + std::to_string(result.line_decided) + " of " +
             std::to_string(cells) + " cells\nprobes: " + std::to_string(result.probes) +
             "\nsearch steps: " + std::to_string(result.search_steps) + "\n";
+  if (result.verdict == solver::Verdict::kUniqueLineSolvable ||
+      result.verdict == solver::Verdict::kUniqueNeedsSearch) {
+    report += "difficulty: " + Difficulty(result) + "\n";
+  }
   char time_text[64];
   std::snprintf(time_text, sizeof time_text, "time: %.3f s\n", seconds);
   report += time_text;
@@ -330,6 +334,22 @@ int RunFormatCommand(std::span<const std::string> args) {
     WriteOutput(output_name, WritePuzzleFile(LoadPuzzleInput(input_name, UINT64_MAX).file, format));
   });
   return written ? kExitSuccess : kExitFailure;
+}
+
+const char* VerdictName(solver::Verdict verdict) {
+  return VerdictText(verdict);
+}
+
+std::optional<double> ParseTimeLimit(const std::string& text) {
+  return ParseSeconds(text);
+}
+
+std::string Difficulty(const solver::Result& result) {
+  std::string text = std::to_string(result.line_rounds) +
+                     (result.line_rounds == 1 ? " round" : " rounds") + " of line logic";
+  if (result.search_steps > 0) return text + ", then search";
+  if (result.probes > 0) return text + ", then probing";
+  return text;
 }
 
 }  // namespace nuvrel

@@ -3,8 +3,11 @@
 // Kept out of cli.cpp, which only hands the arguments over.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
+
+#include "solver/solver.h"
 
 namespace nuvrel {
 
@@ -30,5 +33,18 @@ int RunFormatCommand(std::span<const std::string> args);
 
 // True when `option` (or "option=...") comes before any "--".
 bool HasOption(std::span<const std::string> args, const std::string& option);
+
+// The report's name of a verdict: "unique line-solvable", "multiple" and so
+// on.
+const char* VerdictName(solver::Verdict verdict);
+
+// A time limit as the options take it: a plain decimal, digits with at most
+// one point; nothing when the text is not one.
+std::optional<double> ParseTimeLimit(const std::string& text);
+
+// How hard a puzzle with one solution is, for the report's difficulty line:
+// "R rounds of line logic", with ", then probing" or ", then search" when
+// line logic alone did not settle it.
+std::string Difficulty(const solver::Result& result);
 
 }  // namespace nuvrel

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/check.h"
+#include "cli/fix.h"
 #include "cli/sheetlauncher.h"
 #include "clues/press.h"
 #include "platform/exceptions.h"
@@ -21,6 +22,8 @@ constexpr char kUsage[] =
     "Usage: nuvrel-clues [--] INPUT OUTPUT\n"
     "       nuvrel-clues --format FORMAT [--] INPUT OUTPUT\n"
     "       nuvrel-clues --check [--time-limit SECONDS] [--mark OUT.bmp] [--quiet] [--] INPUT\n"
+    "       nuvrel-clues --fix OUT.bmp [--keep-black | --keep-white]\n"
+    "                    [--time-limit SECONDS] [--mark MARK.bmp] [--] INPUT\n"
     "Reads the black-and-white BMP picture INPUT and writes the clues of its\n"
     "nonogram to OUTPUT, replacing any file of that name; OUTPUT - writes them\n"
     "to standard output. The clue file holds a line with the width and the\n"
@@ -33,11 +36,24 @@ constexpr char kUsage[] =
     "  --check               tell whether the puzzle of INPUT (a picture or a\n"
     "                        puzzle file) has exactly one solution; the first\n"
     "                        line of the report is unique line-solvable, unique\n"
-    "                        needs-search, multiple, none or unknown\n"
-    "  --time-limit SECONDS  give up a check with unknown after SECONDS (60)\n"
+    "                        needs-search, multiple, none or unknown; for a unique\n"
+    "                        one a difficulty line gives the rounds of line logic\n"
+    "                        it takes, and whether probing or search was needed\n"
+    "  --fix OUT.bmp         write to OUT.bmp (1 bit a pixel) the nearest picture\n"
+    "                        found to the picture INPUT whose puzzle line logic\n"
+    "                        alone solves; the report's first line is fixed,\n"
+    "                        unchanged or not fixed, then the verdicts of INPUT\n"
+    "                        and OUT.bmp and each cell changed (\"change: ROW\n"
+    "                        COLUMN black|white\", counted from 1)\n"
+    "  --keep-black          with --fix: only turn white cells black\n"
+    "  --keep-white          with --fix: only turn black cells white\n"
+    "  --time-limit SECONDS  give up a check with unknown, a fix with not fixed,\n"
+    "                        after SECONDS (60)\n"
     "  --mark OUT.bmp        draw the check's solution into OUT.bmp: cells line\n"
     "                        logic leaves open in blue, cells where a second\n"
-    "                        solution differs in red\n"
+    "                        solution differs in red; with --fix, the fixed\n"
+    "                        picture with the cells made black in dark green,\n"
+    "                        those made white in light green\n"
     "  --quiet               no progress line on standard error while a long\n"
     "                        check runs\n"
     "  --help                show this text and exit\n"
@@ -45,15 +61,16 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 0 on success (for --check: unique), 1 when INPUT cannot be\n"
     "read or OUTPUT cannot be written (the reason is on standard error), 2 on\n"
-    "wrong usage; --check: 3 multiple, 4 none, 5 unknown.\n";
+    "wrong usage; --check: 3 multiple, 4 none, 5 unknown; --fix: 6 not fixed.\n";
 
 }  // namespace
 
 int RunCluesCommand(std::span<const std::string> args) {
-  // Sheets are drawn by another program; the check and the other exports
-  // parse their own options.
+  // Sheets are drawn by another program; the check, the fix and the other
+  // exports parse their own options.
   if (IsSheetCommand(args)) return LaunchSheetCommand(args);
   if (HasOption(args, "--check")) return RunCheckCommand(args);
+  if (HasOption(args, "--fix")) return RunFixCommand(args);
   if (HasOption(args, "--format")) return RunFormatCommand(args);
   // Options come before "--"; after it every argument is a name, so that a
   // picture called "-x" can still be named.

@@ -1,5 +1,5 @@
-// Draws the --mark picture cell by cell into a buffer of red, green and blue
-// bytes and hands it to the BMP writer.
+// Draws the --mark pictures cell by cell into a buffer of red, green and
+// blue bytes and hands it to the BMP writer.
 #include "cli/markpicture.h"
 
 #include <algorithm>
@@ -28,11 +28,13 @@ std::uint64_t MarkFileBytes(std::int32_t width, std::int32_t height) {
   return 54 + (Side(width, pixels) * 3 + 3) / 4 * 4 * Side(height, pixels);
 }
 
-std::optional<std::string> MarkPicture(const solver::Result& result, std::int32_t width,
-                                       std::int32_t height) {
+namespace {
+
+// Draws each cell in the colour `colour_of` gives it, with the grid lines.
+template <typename ColourOf>
+std::string Draw(std::int32_t width, std::int32_t height, ColourOf colour_of) {
   const auto w = static_cast<std::size_t>(width);
   const auto h = static_cast<std::size_t>(height);
-  if (result.line_state.size() != w * h) return std::nullopt;
   const std::int32_t pixels = MarkCellPixels(width, height);
   const auto side_x = static_cast<std::size_t>(Side(width, pixels));
   const auto side_y = static_cast<std::size_t>(Side(height, pixels));
@@ -55,18 +57,9 @@ std::optional<std::string> MarkPicture(const solver::Result& result, std::int32_
       paint(x, y, fifth ? kMarkGrid5 : kMarkGrid);
     }
   }
-  const bool solved = result.first.size() == w * h;
-  const bool second = result.second.size() == w * h;
   for (std::size_t y = 0; y < h; ++y) {
     for (std::size_t x = 0; x < w; ++x) {
-      const std::size_t c = y * w + x;
-      const bool black = solved ? result.first[c] != 0 : result.line_state[c] == solver::kBlack;
-      MarkColour colour = black ? kMarkBlack : kMarkWhite;
-      if (second && result.second[c] != result.first[c]) {
-        colour = black ? kMarkDiffBlack : kMarkDiffWhite;
-      } else if (result.line_state[c] == solver::kUnknown) {
-        colour = black ? kMarkOpenBlack : kMarkOpenWhite;
-      }
+      const MarkColour colour = colour_of(y * w + x);
       for (std::int32_t dy = 1; dy <= pixels; ++dy) {
         for (std::int32_t dx = 1; dx <= pixels; ++dx) {
           paint(x * (static_cast<std::size_t>(pixels) + 1) + static_cast<std::size_t>(dx),
@@ -76,6 +69,32 @@ std::optional<std::string> MarkPicture(const solver::Result& result, std::int32_
     }
   }
   return EncodeBmp24(static_cast<std::int32_t>(side_x), static_cast<std::int32_t>(side_y), rgb);
+}
+
+}  // namespace
+
+std::optional<std::string> MarkPicture(const solver::Result& result, std::int32_t width,
+                                       std::int32_t height) {
+  const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (result.line_state.size() != cells) return std::nullopt;
+  const bool solved = result.first.size() == cells;
+  const bool second = result.second.size() == cells;
+  return Draw(width, height, [&](std::size_t c) {
+    const bool black = solved ? result.first[c] != 0 : result.line_state[c] == solver::kBlack;
+    if (second && result.second[c] != result.first[c])
+      return black ? kMarkDiffBlack : kMarkDiffWhite;
+    if (result.line_state[c] == solver::kUnknown) return black ? kMarkOpenBlack : kMarkOpenWhite;
+    return black ? kMarkBlack : kMarkWhite;
+  });
+}
+
+std::string MarkChanges(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after,
+                        std::int32_t width, std::int32_t height) {
+  return Draw(width, height, [&](std::size_t c) {
+    const bool black = after[c] != 0;
+    if ((before[c] != 0) != black) return black ? kMarkChangedBlack : kMarkChangedWhite;
+    return black ? kMarkBlack : kMarkWhite;
+  });
 }
 
 }  // namespace nuvrel

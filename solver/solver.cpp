@@ -163,6 +163,7 @@ class Engine {
   Looks looks_;
   Solutions found_;  // by line logic, probing and the depth-first search
   TickFunction tick_;
+  std::uint64_t rounds_ = 0;  // that decided cells, of every propagation so far
   Result result_;
 };
 
@@ -242,7 +243,16 @@ void Engine::Undo(std::size_t mark) {
 }
 
 Engine::Outcome Engine::Propagate() {
+  // Rounds: the lines waiting when one starts; counted when they decided.
+  std::size_t round_left = 0;
+  std::size_t unknown_at_round = unknown_total_;
   while (queue_count_ > 0) {
+    if (round_left == 0) {
+      if (unknown_total_ < unknown_at_round) ++rounds_;
+      unknown_at_round = unknown_total_;
+      round_left = queue_count_;
+    }
+    --round_left;
     const std::size_t line = queue_[queue_head_];
     queue_head_ = (queue_head_ + 1) % queue_.size();
     --queue_count_;
@@ -266,6 +276,7 @@ Engine::Outcome Engine::Propagate() {
       return Outcome::kStopped;
     }
   }
+  if (unknown_total_ < unknown_at_round) ++rounds_;
   return Outcome::kOk;
 }
 
@@ -663,12 +674,14 @@ Result Engine::Run() {
 
   Outcome outcome = Propagate();
   result_.line_decided = cells_count_ - unknown_total_;
+  result_.line_rounds = rounds_;
   if (outcome == Outcome::kStopped) {
     result_.line_state = cells_;
     return Finish();
   }
   if (outcome == Outcome::kContradiction) {
     result_.line_decided = 0;
+    result_.line_rounds = 0;
     result_.verdict = Verdict::kNone;
     return Finish();
   }

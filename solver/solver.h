@@ -75,6 +75,12 @@ struct Result {
   // Cells decided by line logic alone, before probing or search; 0 when it
   // finds that the clues contradict.
   std::uint64_t line_decided = 0;
+  // Rounds of that line logic that decided cells: the first round solves
+  // every line once, each later one, in turn, the lines that gained a cell
+  // in the round before (a line already waiting is solved once, with all it
+  // gained); the last round, which decides nothing, is not counted. 0 when
+  // it finds that the clues contradict.
+  std::uint64_t line_rounds = 0;
   std::uint64_t probes = 0;        // cells set one way to see what follows
   std::uint64_t search_steps = 0;  // choices made in the search
   std::uint64_t conflicts = 0;     // dead ends the search learnt from

@@ -11,6 +11,7 @@
 #include "cli/checkprogress.h"
 #include "graphics/bitmap.h"
 #include "tests/support/bmpbuilder.h"
+#include "tests/support/grid.h"
 #include "tests/support/tempdir.h"
 
 namespace nuvrel {
@@ -141,6 +142,7 @@ TEST(CheckCommand, ReportsAndExitStatuses) {
   TempDir dir;
   WritePicture(dir, "cross.bmp", {"..#..", "..#..", "#####", "..#..", "..#.."});
   WritePicture(dir, "swap.bmp", {"....", ".#..", "..#.", "...."});
+  WritePicture(dir, "probe.bmp", {"#....", ".###.", "..##.", "#...#", "..##."});
   WriteFile(dir.File("none.txt"), "2 2\r\n1 \r\n1 \r\n2 \r\n2 \r\n");
   WriteFile(dir.File("twice.nin"), "2 2\n1\n1\n1\n1\n");
   struct Case {
@@ -151,7 +153,10 @@ TEST(CheckCommand, ReportsAndExitStatuses) {
   const std::vector<Case> cases = {
       {"cross.bmp", 0,
        "unique line-solvable\nsize: 5 x 5\nline logic decides: 25 of 25 cells\nprobes: 0\n"
-       "search steps: 0\n"},
+       "search steps: 0\ndifficulty: 1 round of line logic\n"},
+      {"probe.bmp", 0,
+       "unique needs-search\nsize: 5 x 5\nline logic decides: 3 of 25 cells\nprobes: 2\n"
+       "search steps: 0\ndifficulty: 2 rounds of line logic, then probing\n"},
       {"swap.bmp", 3,
        "multiple\nsize: 4 x 4\nline logic decides: 12 of 16 cells\nprobes: 0\nsearch steps: 0\n"
        "cells differing between the picture and another solution: 4\n"
@@ -343,9 +348,174 @@ TEST(FormatCommand, HelpListsEveryOption) {
   TempDir dir;
   const Outcome help = RunClues(dir, "--help");
   for (const char* option :
-       {"--format FORMAT", "--check", "--time-limit SECONDS", "--mark OUT.bmp", "--quiet", "--help",
-        "--version", "text", "non", "xml", "nin", "3 multiple, 4 none, 5 unknown"}) {
+       {"--format FORMAT", "--check", "--time-limit SECONDS", "--mark OUT.bmp", "--quiet",
+        "--fix OUT.bmp", "--keep-black", "--keep-white", "--help", "--version", "text", "non",
+        "xml", "nin", "3 multiple, 4 none, 5 unknown", "6 not fixed"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+}
+
+// ---- --fix ----
+
+// The report without its tries and time lines, which change with the work.
+std::string WithoutTriesAndTime(const std::string& report) {
+  const std::size_t at = report.find("tries: ");
+  return WithoutTime(at == std::string::npos
+                         ? report
+                         : report.substr(0, at) + report.substr(report.find('\n', at) + 1));
+}
+
+TEST(FixCommand, ReportsAndExitStatuses) {
+  TempDir dir;
+  WritePicture(dir, "cross.bmp", {"..#..", "..#..", "#####", "..#..", "..#.."});
+  WritePicture(dir, "swap.bmp", {"#.", ".#"});
+  WriteFile(dir.File("empty.bmp"), std::string());
+  struct Case {
+    std::string args;
+    int status;
+    std::string report;
+  };
+  // On a tie the cell first in reading order is changed.
+  const std::vector<Case> cases = {
+      {"--fix out.bmp cross.bmp", 0,
+       "unchanged\ninput: unique line-solvable\ninput difficulty: 1 round of line logic\n"
+       "output: unique line-solvable\noutput difficulty: 1 round of line logic\nsize: 5 x 5\n"
+       "cells changed: 0\n"},
+      {"--fix out.bmp --keep-white swap.bmp", 0,
+       "fixed\ninput: multiple\noutput: unique line-solvable\n"
+       "output difficulty: 1 round of line logic\nsize: 2 x 2\ncells changed: 1\n"
+       "change: 1 1 white\n"},
+      {"--fix out.bmp empty.bmp", 0,
+       "unchanged\ninput: unique line-solvable\ninput difficulty: 0 rounds of line logic\n"
+       "output: unique line-solvable\noutput difficulty: 0 rounds of line logic\nsize: 0 x 0\n"
+       "cells changed: 0\n"},
+      {"--keep-black --fix=out.bmp swap.bmp", 0,
+       "fixed\ninput: multiple\noutput: unique line-solvable\n"
+       "output difficulty: 1 round of line logic\nsize: 2 x 2\ncells changed: 1\n"
+       "change: 1 2 black\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.File("out.bmp"));
+    const Outcome run = RunClues(dir, c.args);
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_EQ(WithoutTriesAndTime(run.out), c.report) << c.args;
+    EXPECT_NE(run.out.find("\ntries: "), std::string::npos) << c.args;
+    EXPECT_NE(run.out.find("\ntime: "), std::string::npos) << c.args;
+    EXPECT_EQ(run.err, "") << c.args;
+    // Read back by the tool to the input's clues.
+    const std::string input = c.args.substr(c.args.rfind(' ') + 1);
+    const Outcome clues = RunClues(dir, "out.bmp -");
+    EXPECT_EQ(clues.status, 0) << c.args << ": " << clues.err;
+    if (c.report.rfind("unchanged", 0) == 0) {
+      EXPECT_EQ(clues.out, RunClues(dir, input + " -").out) << c.args;
+    }
+  }
+  // Out of time: nothing is written, and the status is its own.
+  WritePicture(dir, "noise.bmp", Noise(200, 3));
+  const Outcome late = RunClues(dir, "--fix late.bmp --mark mark.bmp --time-limit 0 noise.bmp");
+  EXPECT_EQ(late.status, 6);
+  EXPECT_EQ(late.out.rfind("not fixed\ninput: ", 0), 0u) << late.out;
+  EXPECT_NE(late.out.find("\nsize: 200 x 200\nreason: the time limit ran out\n"), std::string::npos)
+      << late.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("late.bmp")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("mark.bmp")));
+}
+
+TEST(FixCommand, TheFixIsAOneBitPictureWithTheReportedChanges) {
+  TempDir dir;
+  const test::Grid input = Noise(16, 8);
+  WritePicture(dir, "noise.bmp", input);
+  const Outcome run = RunClues(dir, "--fix fixed.bmp --mark mark.bmp noise.bmp");
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.out.rfind("fixed\ninput: multiple\noutput: unique line-solvable\n", 0), 0u)
+      << run.out;
+  // The input with each reported change made.
+  test::Grid expected = input;
+  std::size_t changes = 0;
+  for (std::size_t at = run.out.find("\nchange: "); at != std::string::npos;
+       at = run.out.find("\nchange: ", at + 1)) {
+    int row = 0;
+    int column = 0;
+    char colour[8] = {};
+    ASSERT_EQ(std::sscanf(run.out.c_str() + at, "\nchange: %d %d %7s", &row, &column, colour), 3);
+    char& cell = expected[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+    EXPECT_NE(cell == '#', std::string(colour) == "black") << row << " " << column;
+    cell = std::string(colour) == "black" ? '#' : '.';
+    ++changes;
+  }
+  EXPECT_GT(changes, 0u);
+  EXPECT_NE(run.out.find("\ncells changed: " + std::to_string(changes) + "\n"), std::string::npos);
+  // One bit a pixel, black then white in the colour table, and the clues of
+  // the changed picture when the tool reads it back.
+  const std::string bmp = ReadFile(dir.File("fixed.bmp"));
+  ASSERT_GT(bmp.size(), 62u);
+  EXPECT_EQ(bmp[28], 1);
+  EXPECT_EQ(bmp.substr(54, 8), std::string("\0\0\0\0\xff\xff\xff\0", 8));
+  EXPECT_EQ(RunClues(dir, "fixed.bmp -").out, test::ReferenceClueText(expected, 16));
+  const Outcome check = RunClues(dir, "--check fixed.bmp");
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.out.rfind("unique line-solvable\n", 0), 0u);
+  // The mark: changed cells green, the others black and white.
+  const std::string mark = ReadFile(dir.File("mark.bmp"));
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const bool black = expected[y][x] == '#';
+      const bool changed = black != (input[y][x] == '#');
+      const std::string want = changed ? (black ? "008200" : "aae6aa")
+                               : black ? "000000"
+                                       : "ffffff";
+      EXPECT_EQ(PixelOf(mark, x * 17 + 8, y * 17 + 8), want) << x << "," << y;
+    }
+  }
+}
+
+TEST(FixCommand, ReadFailuresAndRefusals) {
+  TempDir dir;
+  WritePicture(dir, "swap.bmp", {"#.", ".#"});
+  WriteFile(dir.File("short.bmp"), "BM");
+  WriteFile(dir.File("clues.txt"), "2 2\r\n1 \r\n1 \r\n1 \r\n1 \r\n");
+  std::filesystem::create_hard_link(dir.File("swap.bmp"), dir.File("link.bmp"));
+  const std::string full = std::filesystem::canonical(dir.Path()).string();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"--fix out.bmp missing.bmp",
+       "Cannot open file \"" + full + "/missing.bmp\". No such file or directory."},
+      {"--fix out.bmp short.bmp", "Stream read error."},
+      {"--fix out.bmp clues.txt", "clues.txt: --fix takes a BMP picture, not a puzzle file."},
+      {"--fix swap.bmp swap.bmp", "swap.bmp: the fix would replace the picture it is made from."},
+      {"--fix link.bmp swap.bmp", "link.bmp: the fix would replace the picture it is made from."},
+      {"--fix out.bmp --mark out.bmp swap.bmp",
+       "out.bmp: the marked picture would replace the picture or its fix."},
+      {"--fix out.bmp --mark link.bmp swap.bmp",
+       "link.bmp: the marked picture would replace the picture or its fix."},
+      {"--fix no/out.bmp swap.bmp",
+       "Cannot create file \"" + full + "/no/out.bmp\". No such file or directory."},
+  };
+  for (const auto& [args, message] : cases) {
+    const Outcome run = RunClues(dir, args);
+    EXPECT_EQ(run.status, 1) << args;
+    EXPECT_EQ(run.out, "") << args;
+    EXPECT_EQ(run.err, "nuvrel-clues: " + message + "\n") << args;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.bmp"))) << args;
+  }
+  EXPECT_EQ(ReadFile(dir.File("swap.bmp")), ReadFile(dir.File("link.bmp")));
+  if (std::filesystem::exists("/dev/full")) {
+    const Outcome full_disk = RunClues(dir, "--fix /dev/full swap.bmp");
+    EXPECT_EQ(full_disk.status, 1);
+    EXPECT_EQ(full_disk.err, "nuvrel-clues: Stream write error.\n");
+  }
+}
+
+TEST(FixCommand, WrongUsage) {
+  TempDir dir;
+  for (const char* args :
+       {"--fix", "--fix out.bmp", "--fix out.bmp a b", "--fix - a", "--fix= a",
+        "--fix out.bmp --keep-black --keep-white a", "--fix out.bmp --keep-white --keep-white a",
+        "--fix out.bmp --time-limit x a", "--fix a.bmp --fix b.bmp c", "--fix out.bmp --bogus a",
+        "--fix out.bmp --keep-black=1 a", "--fix out.bmp --mark", "--fix out.bmp --format nin a"}) {
+    const Outcome run = RunClues(dir, args);
+    EXPECT_EQ(run.status, 2) << args;
+    EXPECT_EQ(run.err.rfind("Usage: nuvrel-clues --fix OUT.bmp", 0), 0u) << args;
+    EXPECT_EQ(run.out, "") << args;
   }
 }
 

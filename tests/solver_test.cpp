@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "solver/linesolver.h"
+#include "tests/support/grid.h"
 
 namespace nuvrel::solver {
 namespace {
@@ -32,12 +34,7 @@ Picture PictureOf(std::uint32_t bits, std::size_t cells) {
 }
 
 Picture PictureOf(const std::vector<std::string>& rows) {
-  Picture picture;
-  for (const std::string& row : rows) {
-    for (const char c : row)
-      picture.push_back(c == '#');
-  }
-  return picture;
+  return test::CellsFromGrid(rows);
 }
 
 Puzzle PuzzleOf(const Picture& picture, int width, int height) {
@@ -66,15 +63,30 @@ std::string KeyOf(const Puzzle& puzzle) {
   return key;
 }
 
-// Line logic the plain way: every fill of every line is tried until no line
-// changes. Returns the cells it decides, or -1 on a contradiction.
-int PlainLineLogic(const Puzzle& puzzle) {
+// Line logic the plain way: every fill of every line is tried, first for
+// each line in turn (rows, then columns), then for the lines that gained a
+// cell and are not waiting already, in the order they gained it, until no
+// line changes. Returns the cells it decides, or -1 on a contradiction, and
+// the rounds that decided cells: the first round is every line, each next
+// one the lines that gained a cell in the round before.
+struct Plain {
+  int decided;
+  int rounds;
+};
+
+Plain PlainLineLogic(const Puzzle& puzzle) {
   const int w = puzzle.width;
   const int h = puzzle.height;
   std::vector<std::uint8_t> cells(static_cast<std::size_t>(w * h), kUnknown);
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (int line = 0; line < h + w; ++line) {
+  std::vector<int> round;
+  for (int line = 0; line < h + w; ++line)
+    round.push_back(line);
+  int rounds = 0;
+  while (!round.empty()) {
+    std::vector<int> next;
+    bool decided_any = false;
+    for (std::size_t at = 0; at < round.size(); ++at) {
+      const int line = round[at];
       const bool row = line < h;
       const int n = row ? w : h;
       const auto cell = [&](int i) -> std::uint8_t& {
@@ -95,21 +107,27 @@ int PlainLineLogic(const Puzzle& puzzle) {
         black_seen |= static_cast<int>(bits);
         white_seen |= static_cast<int>(~bits & ((1u << n) - 1));
       }
-      if (!any) return -1;
+      if (!any) return {-1, 0};
       for (int i = 0; i < n; ++i) {
         const bool b = (black_seen >> i) & 1;
         const bool wh = (white_seen >> i) & 1;
-        if (cell(i) == kUnknown && b != wh) {
-          cell(i) = b ? kBlack : kWhite;
-          changed = true;
-        }
+        if (cell(i) != kUnknown || b == wh) continue;
+        cell(i) = b ? kBlack : kWhite;
+        decided_any = true;
+        const int crossing = row ? h + i : i;
+        const bool waiting = std::find(round.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                                       round.end(), crossing) != round.end() ||
+                             std::find(next.begin(), next.end(), crossing) != next.end();
+        if (!waiting) next.push_back(crossing);
       }
     }
+    rounds += decided_any;
+    round = std::move(next);
   }
   int decided = 0;
   for (const std::uint8_t c : cells)
     decided += c != kUnknown;
-  return decided;
+  return {decided, rounds};
 }
 
 // Which search settles what line logic and probing leave open.
@@ -162,12 +180,14 @@ void ExpectBacked(const Puzzle& puzzle, const Result& result, std::size_t soluti
     EXPECT_EQ(result.verdict, Verdict::kNone) << what;
     return;
   }
+  const Plain plain = PlainLineLogic(puzzle);
+  EXPECT_EQ(result.line_rounds, static_cast<std::uint64_t>(plain.rounds)) << what;
   if (solutions == 1) {
-    const int plain = PlainLineLogic(puzzle);
-    EXPECT_EQ(result.verdict, plain == static_cast<int>(cells) ? Verdict::kUniqueLineSolvable
-                                                               : Verdict::kUniqueNeedsSearch)
+    EXPECT_EQ(result.verdict, plain.decided == static_cast<int>(cells)
+                                  ? Verdict::kUniqueLineSolvable
+                                  : Verdict::kUniqueNeedsSearch)
         << what;
-    EXPECT_EQ(result.line_decided, static_cast<std::uint64_t>(plain)) << what;
+    EXPECT_EQ(result.line_decided, static_cast<std::uint64_t>(plain.decided)) << what;
     EXPECT_TRUE(Fits(puzzle, result.first)) << what;
     return;
   }

@@ -1,4 +1,4 @@
-// Pictures written as text, turned into black masks for the tests.
+// Pictures written as text, turned into black masks and cells for the tests.
 #include "tests/support/grid.h"
 
 #include <cstring>
@@ -19,6 +19,15 @@ BlackMask MaskFromGrid(const Grid& grid, int width) {
 
 BlackMask MaskFromGrid(const Grid& grid) {
   return MaskFromGrid(grid, grid.empty() ? 0 : static_cast<int>(grid[0].size()));
+}
+
+std::vector<std::uint8_t> CellsFromGrid(const Grid& grid) {
+  std::vector<std::uint8_t> cells;
+  for (const std::string& row : grid) {
+    for (const char c : row)
+      cells.push_back(c == '#');
+  }
+  return cells;
 }
 
 }  // namespace nuvrel::test

@@ -2,6 +2,7 @@
 // '#' for a black pixel and any other character for a pixel that is not.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ using Grid = std::vector<std::string>;
 BlackMask MaskFromGrid(const Grid& grid);
 // A width for grids without rows, which cannot say it themselves.
 BlackMask MaskFromGrid(const Grid& grid, int width);
+
+// The grid as one byte a cell, row-major, 1 for '#' and 0 for the rest.
+std::vector<std::uint8_t> CellsFromGrid(const Grid& grid);
 
 // The clue text of a grid, or of any picture, by the plain definition, a
 // pixel at a time (reference.cpp): the reference that the generator is

@@ -1,0 +1,438 @@
+// The fixer's search. Greedy first: from the picture, each step flips the
+// allowed cell, in or next to the part line logic leaves open, after which
+// line logic decides the most cells (at the edge of a shape and inside the
+// open part on a tie, so that the drawing keeps its look), until line logic
+// decides every cell. Each cell changes at most once. A cell's count is
+// kept from the step it was worked out in and only worked out again when it
+// comes to the top: a flip seldom makes another cell's flip tell more, so the
+// old count bounds the new one, and most cells are not looked at again.
+// Then pruning: each change is undone when the picture stays solved without
+// it. Then polishing, for a fixed amount of work: pairs of the fix's changes
+// are traded for one other cell; the greedy steps are taken again from each
+// of the first flips that told most, for half of what is left; and smaller
+// sets among the cells that told most are tried exhaustively.
+#include "fixer/fixer.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <queue>
+
+#include "fixer/linelogic.h"
+
+namespace nuvrel::fixer {
+
+namespace {
+
+class Fixer {
+ public:
+  Fixer(std::size_t width, std::size_t height, std::span<const std::uint8_t> picture,
+        const Options& options);
+  Result Run();
+
+ private:
+  // True when the options let the cell take the other colour than the
+  // input's.
+  bool Allowed(std::size_t cell) const {
+    switch (options_.keep) {
+      case Keep::kBlack:
+        return input_[cell] == 0;
+      case Keep::kWhite:
+        return input_[cell] != 0;
+      case Keep::kNeither:
+        break;
+    }
+    return true;
+  }
+  bool Changed(std::size_t cell) const { return logic_.Picture()[cell] != input_[cell]; }
+  // True when a 4-neighbour has the other colour: flipping the cell moves
+  // an edge of a shape rather than making a speck or a hole.
+  bool OnEdge(std::size_t cell) const;
+  bool Expired();
+  // Line logic on the picture with the cells flipped; the picture is left
+  // as it was. Returns the cells decided. Counted.
+  std::size_t Try(std::span<const std::size_t> cells);
+  bool Greedy();
+  void Prune();
+  void Polish();
+  static std::size_t Combinations(std::size_t pool, std::size_t depth, std::size_t cap);
+  // Tries every set of `depth` cells from the top of the ranking, as many
+  // as `tries` allows, on the input picture (the fix taken away); on success
+  // the set becomes the fix.
+  bool Exhaustive(std::size_t depth, std::size_t tries);
+  // Trades two changes of the fix for one other cell, near what undoing them
+  // leaves open, when that still fixes the picture. True on a trade.
+  bool TradeTwoForOne();
+  // Makes the fix the cells given, from the input.
+  void SetChanges(const std::vector<std::size_t>& cells);
+  // The greedy steps again from each of the best-ranked first flips, while
+  // the budget lasts; the smallest fix is kept.
+  void Restarts();
+  bool PolishBudgetLeft() const { return logic_.Work() < polish_end_; }
+
+  std::size_t width_;
+  std::size_t height_;
+  std::size_t cells_;
+  std::vector<std::uint8_t> input_;
+  const Options& options_;
+  LineLogic logic_;
+  std::uint64_t next_look_;
+  std::uint64_t polish_end_ = 0;
+  bool stopped_ = false;
+  std::uint64_t tries_ = 0;
+  std::vector<std::size_t> changes_;  // in the order made
+  // Cells ranked by what their flip alone told in the greedy's first step,
+  // the most first: where the polish looks.
+  std::vector<std::size_t> ranked_;
+};
+
+Fixer::Fixer(std::size_t width, std::size_t height, std::span<const std::uint8_t> picture,
+             const Options& options)
+    : width_(width),
+      height_(height),
+      cells_(width * height),
+      input_(picture.begin(), picture.end()),
+      options_(options),
+      logic_(width, height, picture),
+      next_look_(options.work_between_looks) {
+  for (std::uint8_t& cell : input_)
+    cell = cell != 0;
+}
+
+bool Fixer::OnEdge(std::size_t cell) const {
+  const std::vector<std::uint8_t>& picture = logic_.Picture();
+  const std::size_t x = cell % width_;
+  const std::size_t y = cell / width_;
+  const std::uint8_t colour = picture[cell];
+  return (x > 0 && picture[cell - 1] != colour) ||
+         (x + 1 < width_ && picture[cell + 1] != colour) ||
+         (y > 0 && picture[cell - width_] != colour) ||
+         (y + 1 < height_ && picture[cell + width_] != colour);
+}
+
+bool Fixer::Expired() {
+  if (stopped_) return true;
+  const std::uint64_t work = logic_.Work();
+  if (work < next_look_) return false;
+  next_look_ = work + options_.work_between_looks;
+  stopped_ = options_.expired && options_.expired();
+  return stopped_;
+}
+
+std::size_t Fixer::Try(std::span<const std::size_t> cells) {
+  ++tries_;
+  return logic_.Try(cells);
+}
+
+bool Fixer::Greedy() {
+  const bool rank = ranked_.empty();
+  struct Entry {
+    std::int64_t gain;  // cells decided after the flip, less before
+    bool edge;
+    bool open;
+    std::uint32_t cell;
+    std::uint64_t step;  // when the gain was worked out
+  };
+  const auto before = [](const Entry& a, const Entry& b) {
+    // The priority queue's order: true when `a` comes out after `b`.
+    if (a.gain != b.gain) return a.gain < b.gain;
+    if (a.edge != b.edge) return !a.edge;
+    if (a.open != b.open) return !a.open;
+    return a.cell > b.cell;
+  };
+  std::priority_queue<Entry, std::vector<Entry>, decltype(before)> heap(before);
+  std::vector<std::uint8_t> in_heap(cells_, 0);
+  std::vector<std::uint8_t> open(cells_, 0);
+  std::vector<std::uint8_t> region(cells_, 0);
+  std::vector<std::pair<std::int64_t, std::size_t>> first_gains;
+  std::size_t decided = logic_.Run();
+  ++tries_;
+  for (std::uint64_t step = 0; decided < cells_; ++step) {
+    // The candidates: unchanged allowed cells in the open part or next to
+    // it; every unchanged allowed cell when there are none.
+    for (std::size_t cell = 0; cell < cells_; ++cell)
+      open[cell] = !logic_.Known(cell);
+    std::fill(region.begin(), region.end(), 0);
+    bool any = false;
+    for (std::size_t cell = 0; cell < cells_; ++cell) {
+      if (!Allowed(cell) || Changed(cell)) continue;
+      const std::size_t x = cell % width_;
+      const std::size_t y = cell / width_;
+      for (std::size_t ny = y > 0 ? y - 1 : 0; ny <= y + 1 && ny < height_ && !region[cell]; ++ny) {
+        for (std::size_t nx = x > 0 ? x - 1 : 0; nx <= x + 1 && nx < width_; ++nx) {
+          if (open[ny * width_ + nx]) {
+            region[cell] = 1;
+            break;
+          }
+        }
+      }
+      any = any || region[cell];
+    }
+    if (!any) {
+      for (std::size_t cell = 0; cell < cells_; ++cell)
+        region[cell] = Allowed(cell) && !Changed(cell);
+    }
+    for (std::size_t cell = 0; cell < cells_; ++cell) {
+      if (!region[cell] || in_heap[cell]) continue;
+      in_heap[cell] = 1;
+      heap.push({std::numeric_limits<std::int64_t>::max(), false, false,
+                 static_cast<std::uint32_t>(cell), 0});
+    }
+    std::optional<Entry> best;
+    while (!heap.empty()) {
+      const Entry top = heap.top();
+      heap.pop();
+      if (!region[top.cell]) {
+        in_heap[top.cell] = 0;
+        continue;
+      }
+      if (top.step == step + 1) {
+        best = top;
+        break;
+      }
+      const std::size_t cell = top.cell;
+      const auto gain =
+          static_cast<std::int64_t>(Try({&cell, 1})) - static_cast<std::int64_t>(decided);
+      if (Expired()) return false;
+      if (step == 0 && rank) first_gains.emplace_back(gain, cell);
+      heap.push({gain, OnEdge(cell), open[cell] != 0, top.cell, step + 1});
+    }
+    if (!best) return false;
+    in_heap[best->cell] = 0;
+    logic_.Flip(best->cell);
+    changes_.push_back(best->cell);
+    decided = logic_.Run();
+    ++tries_;
+  }
+  if (!rank) return true;
+  std::stable_sort(first_gains.begin(), first_gains.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  // Then every other cell the options let change, in reading order.
+  std::vector<std::uint8_t> ranked(cells_, 0);
+  for (const auto& [gain, cell] : first_gains) {
+    ranked_.push_back(cell);
+    ranked[cell] = 1;
+  }
+  for (std::size_t cell = 0; cell < cells_; ++cell) {
+    if (!ranked[cell] && Allowed(cell)) ranked_.push_back(cell);
+  }
+  return true;
+}
+
+void Fixer::Prune() {
+  for (bool removed = true; removed;) {
+    removed = false;
+    for (std::size_t i = 0; i < changes_.size(); ++i) {
+      const std::size_t cell = changes_[i];
+      if (Try({&cell, 1}) == cells_) {
+        logic_.Flip(cell);
+        changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(i));
+        --i;
+        removed = true;
+      }
+      if (Expired()) return;
+    }
+  }
+}
+
+std::size_t Fixer::Combinations(std::size_t pool, std::size_t depth, std::size_t cap) {
+  // C(pool, depth), or cap when it is larger.
+  std::uint64_t count = 1;
+  for (std::size_t i = 0; i < depth; ++i) {
+    count = count * (pool - i) / (i + 1);
+    if (count > cap) return cap;
+  }
+  return static_cast<std::size_t>(count);
+}
+
+bool Fixer::Exhaustive(std::size_t depth, std::size_t tries) {
+  // The largest pool, from the top of the ranking, whose sets of `depth`
+  // cells number at most `tries`.
+  std::size_t pool = depth;
+  if (ranked_.size() < depth || Combinations(depth, depth, tries + 1) > tries) return false;
+  while (pool < ranked_.size() && Combinations(pool + 1, depth, tries + 1) <= tries)
+    ++pool;
+  std::vector<std::size_t> index(depth);
+  for (std::size_t i = 0; i < depth; ++i)
+    index[i] = i;
+  std::vector<std::size_t> set(depth);
+  std::vector<std::size_t> best;
+  std::size_t best_look = 0;
+  for (;;) {
+    for (std::size_t i = 0; i < depth; ++i)
+      set[i] = ranked_[index[i]];
+    if (Try(set) == cells_) {
+      // Of the sets that fix the picture, the one with most cells at edges.
+      std::size_t look = 0;
+      for (const std::size_t cell : set)
+        look += OnEdge(cell);
+      if (best.empty() || look > best_look) {
+        best = set;
+        best_look = look;
+      }
+    }
+    // Out of time: the best set found so far, if any.
+    if (Expired()) break;
+    // The next set in lexicographic order of the pool's indices.
+    std::size_t i = depth;
+    while (i > 0 && index[i - 1] == pool - depth + i - 1)
+      --i;
+    if (i == 0) break;
+    ++index[i - 1];
+    for (std::size_t j = i; j < depth; ++j)
+      index[j] = index[j - 1] + 1;
+  }
+  if (best.empty()) return false;
+  changes_ = best;
+  for (const std::size_t cell : changes_)
+    logic_.Flip(cell);
+  return true;
+}
+
+bool Fixer::TradeTwoForOne() {
+  std::vector<std::uint8_t> near(cells_);
+  for (std::size_t a = 0; a < changes_.size(); ++a) {
+    for (std::size_t b = a + 1; b < changes_.size(); ++b) {
+      if (!PolishBudgetLeft() || Expired()) return false;
+      const std::size_t pair[2] = {changes_[a], changes_[b]};
+      for (const std::size_t cell : pair)
+        logic_.Flip(cell);
+      logic_.Run();
+      ++tries_;
+      // The cells line logic now leaves open, and their neighbours.
+      std::fill(near.begin(), near.end(), 0);
+      for (std::size_t cell = 0; cell < cells_; ++cell) {
+        if (logic_.Known(cell)) continue;
+        const std::size_t x = cell % width_;
+        const std::size_t y = cell / width_;
+        for (std::size_t ny = y > 0 ? y - 1 : 0; ny <= y + 1 && ny < height_; ++ny) {
+          for (std::size_t nx = x > 0 ? x - 1 : 0; nx <= x + 1 && nx < width_; ++nx)
+            near[ny * width_ + nx] = 1;
+        }
+      }
+      for (std::size_t cell = 0; cell < cells_; ++cell) {
+        if (!near[cell] || !Allowed(cell) || Changed(cell) || cell == pair[0] || cell == pair[1]) {
+          continue;
+        }
+        if (Try({&cell, 1}) == cells_) {
+          logic_.Flip(cell);
+          changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(b));
+          changes_[a] = cell;
+          return true;
+        }
+        if (Expired()) break;
+      }
+      for (const std::size_t cell : pair)
+        logic_.Flip(cell);
+    }
+  }
+  return false;
+}
+
+void Fixer::Polish() {
+  while (changes_.size() >= 2 && TradeTwoForOne())
+    Prune();
+  Restarts();
+  // Exhaustively, sets of fewer cells than the fix has, from the input, as
+  // deep as the budget lets a pool of the best-ranked cells go.
+  const std::uint64_t per_try =
+      std::max<std::uint64_t>(logic_.Work() / std::max<std::uint64_t>(tries_, 1), 1);
+  for (std::size_t depth = 1; depth < changes_.size(); ++depth) {
+    if (!PolishBudgetLeft()) break;
+    const std::uint64_t tries = (polish_end_ - logic_.Work()) / per_try / 2;
+    // The fix is taken away for the search, and put back unless a smaller
+    // one is found.
+    for (const std::size_t cell : changes_)
+      logic_.Flip(cell);
+    const bool found =
+        Exhaustive(depth, static_cast<std::size_t>(std::min<std::uint64_t>(tries, SIZE_MAX - 1)));
+    if (!found) {
+      for (const std::size_t cell : changes_)
+        logic_.Flip(cell);
+    }
+    if (found || stopped_) return;
+  }
+}
+
+void Fixer::SetChanges(const std::vector<std::size_t>& cells) {
+  for (const std::size_t cell : changes_)
+    logic_.Flip(cell);
+  changes_ = cells;
+  for (const std::size_t cell : changes_)
+    logic_.Flip(cell);
+}
+
+void Fixer::Restarts() {
+  std::vector<std::size_t> best = changes_;
+  const std::uint64_t end =
+      logic_.Work() + (polish_end_ - std::min(polish_end_, logic_.Work())) / 2;
+  for (std::size_t i = 0; i < ranked_.size() && best.size() > 1; ++i) {
+    if (logic_.Work() >= end || Expired()) break;
+    SetChanges({ranked_[i]});
+    if (!Greedy()) break;
+    Prune();
+    while (changes_.size() >= 2 && TradeTwoForOne())
+      Prune();
+    if (changes_.size() < best.size()) best = changes_;
+  }
+  SetChanges(best);
+}
+
+Result Fixer::Run() {
+  Result result;
+  if (logic_.Run() == cells_) {
+    result.status = Status::kUnchanged;
+    result.picture = input_;
+    result.tries = 1;
+    return result;
+  }
+  if (!Greedy()) {
+    result.status = stopped_ ? Status::kStopped : Status::kNotFound;
+    result.tries = tries_;
+    return result;
+  }
+  Prune();
+  if (!stopped_) {
+    polish_end_ = logic_.Work() + options_.polish_work;
+    Polish();
+  }
+  result.status = Status::kFixed;
+  result.polish_cut_short = stopped_;
+  result.picture = logic_.Picture();
+  std::vector<std::size_t> cells = changes_;
+  std::sort(cells.begin(), cells.end());
+  for (const std::size_t cell : cells)
+    result.changes.push_back({cell, result.picture[cell] != 0});
+  result.tries = tries_;
+  return result;
+}
+
+}  // namespace
+
+Result Fix(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> picture,
+           const Options& options) {
+  if (width < 0 || height < 0) return Result{};
+  const std::uint64_t cells =
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  if (cells >= kMaxCells || picture.size() != cells) return Result{};
+  return Fixer(static_cast<std::size_t>(width), static_cast<std::size_t>(height), picture, options)
+      .Run();
+}
+
+solver::Puzzle PuzzleOf(std::int32_t width, std::int32_t height,
+                        std::span<const std::uint8_t> picture) {
+  solver::Puzzle puzzle{width, height, {}, {}};
+  const auto w = static_cast<std::size_t>(std::max(width, 0));
+  const auto h = static_cast<std::size_t>(std::max(height, 0));
+  std::vector<std::uint8_t> line(h);
+  for (std::size_t x = 0; x < w; ++x) {
+    for (std::size_t y = 0; y < h; ++y)
+      line[y] = picture[y * w + x];
+    puzzle.columns.push_back(solver::BlocksOf(line));
+  }
+  for (std::size_t y = 0; y < h; ++y)
+    puzzle.rows.push_back(solver::BlocksOf(picture.subspan(y * w, w)));
+  return puzzle;
+}
+
+}  // namespace nuvrel::fixer

@@ -1,0 +1,195 @@
+// Line logic for the fixer. A full run lays down what each line decides
+// from nothing (kept from the last change of its clue), then solves again,
+// in the order they gained cells, the lines that the crossing lines told
+// something, until none gains a cell; each solve is kept with the cells it
+// decided.
+//
+// A try of a few flipped cells starts from that run instead. What a line
+// solve decided stays true under the new clues when its line's clue is
+// unchanged and every cell it was given was decided so; the others are
+// taken away. Line logic's fixed point does not depend on the order the
+// lines are solved in, and every cell kept is one the new clues' line
+// logic decides too, so going on from the cells kept, with the lines whose
+// last solve was taken away queued, reaches the same fixed point as a run
+// from nothing. A flip mostly touches the part of the run after its lines'
+// first use, about a third of the cells of a drawing.
+#include "fixer/linelogic.h"
+
+#include <algorithm>
+
+#include "solver/solver.h"
+
+namespace nuvrel::fixer {
+
+LineLogic::LineLogic(std::size_t width, std::size_t height, std::span<const std::uint8_t> picture)
+    : width_(width),
+      height_(height),
+      picture_(picture.begin(), picture.end()),
+      clues_(width + height),
+      alone_(width + height),
+      base_known_(picture.size(), 0),
+      base_alone_(picture.size(), 0),
+      known_(picture.size(), 0),
+      changed_(width + height, 0),
+      untrusted_(width + height, 0),
+      last_untrusted_(width + height, 0),
+      queue_(std::max<std::size_t>(width + height, 1)),
+      queued_(width + height, 0) {
+  for (std::uint8_t& cell : picture_)
+    cell = cell != 0;
+  for (std::size_t line = 0; line < width_ + height_; ++line)
+    Settle(line);
+}
+
+void LineLogic::Settle(std::size_t line) {
+  const std::size_t length = LineLength(line);
+  line_.resize(length);
+  for (std::size_t i = 0; i < length; ++i)
+    line_[i] = picture_[CellOf(line, i)];
+  clues_[line] = solver::BlocksOf(line_);
+  std::fill(line_.begin(), line_.end(), solver::kUnknown);
+  // The picture fits its own clue, so the line solver always succeeds.
+  solver_.Solve(clues_[line], line_);
+  alone_[line].clear();
+  for (std::size_t i = 0; i < length; ++i) {
+    if (line_[i] != solver::kUnknown) alone_[line].push_back(static_cast<std::uint32_t>(i));
+  }
+}
+
+void LineLogic::Flip(std::size_t cell) {
+  picture_[cell] ^= 1u;
+  Settle(cell / width_);
+  Settle(height_ + cell % width_);
+  base_fresh_ = false;
+}
+
+void LineLogic::Enqueue(std::size_t line) {
+  if (queued_[line]) return;
+  queued_[line] = 1;
+  queue_[(queue_head_ + queue_count_) % queue_.size()] = static_cast<std::uint32_t>(line);
+  ++queue_count_;
+}
+
+std::size_t LineLogic::Propagate(std::vector<std::uint8_t>& known, bool record) {
+  std::size_t decided = 0;
+  while (queue_count_ > 0) {
+    const std::size_t line = queue_[queue_head_];
+    queue_head_ = (queue_head_ + 1) % queue_.size();
+    --queue_count_;
+    queued_[line] = 0;
+    const std::size_t length = LineLength(line);
+    line_.resize(length);
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::size_t cell = CellOf(line, i);
+      line_[i] = !known[cell] ? solver::kUnknown : picture_[cell] ? solver::kBlack : solver::kWhite;
+    }
+    work_ += length;
+    solver_.Solve(clues_[line], line_);
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::size_t cell = CellOf(line, i);
+      if (known[cell] || line_[i] == solver::kUnknown) continue;
+      known[cell] = 1;
+      ++decided;
+      if (record) trace_cells_.push_back(static_cast<std::uint32_t>(cell));
+      Enqueue(line < height_ ? height_ + i : i);
+    }
+    if (record) {
+      trace_lines_.push_back(static_cast<std::uint32_t>(line));
+      trace_ends_.push_back(static_cast<std::uint32_t>(trace_cells_.size()));
+    }
+  }
+  return decided;
+}
+
+std::size_t LineLogic::Run() {
+  // What each line decides alone. A cell only one of its two lines decided
+  // tells the other line something new.
+  std::fill(base_alone_.begin(), base_alone_.end(), 0);
+  for (std::size_t line = 0; line < width_ + height_; ++line) {
+    const std::uint8_t mark = line < height_ ? 1 : 2;
+    for (const std::uint32_t i : alone_[line])
+      base_alone_[CellOf(line, i)] |= mark;
+  }
+  std::size_t decided = 0;
+  for (std::size_t cell = 0; cell < base_alone_.size(); ++cell) {
+    const std::uint8_t mark = base_alone_[cell];
+    base_known_[cell] = mark != 0;
+    if (mark == 0) continue;
+    ++decided;
+    if (mark == 1) Enqueue(height_ + cell % width_);
+    if (mark == 2) Enqueue(cell / width_);
+  }
+  work_ += 2 * base_alone_.size();
+  trace_lines_.clear();
+  trace_ends_.clear();
+  trace_cells_.clear();
+  decided += Propagate(base_known_, true);
+  base_decided_ = decided;
+  base_fresh_ = true;
+  return decided;
+}
+
+std::size_t LineLogic::Try(std::span<const std::size_t> cells) {
+  if (!base_fresh_) Run();
+  for (const std::size_t cell : cells) {
+    picture_[cell] ^= 1u;
+    changed_[cell / width_] = 1;
+    changed_[height_ + cell % width_] = 1;
+  }
+  for (std::size_t line = 0; line < width_ + height_; ++line) {
+    if (changed_[line]) Settle(line);
+  }
+  std::copy(base_known_.begin(), base_known_.end(), known_.begin());
+  std::fill(untrusted_.begin(), untrusted_.end(), 0);
+  work_ += 2 * known_.size() + width_ + height_;
+  std::size_t decided = base_decided_;
+  const auto take_away = [&](std::size_t cell) {
+    known_[cell] = 0;
+    --decided;
+    ++untrusted_[cell / width_];
+    ++untrusted_[height_ + cell % width_];
+  };
+  // From nothing: a cell stays when a line that decided it alone is
+  // unchanged. Only cells of changed lines can lose all their lines.
+  for (std::size_t line = 0; line < width_ + height_; ++line) {
+    last_untrusted_[line] = changed_[line];
+    if (!changed_[line]) continue;
+    for (std::size_t i = 0; i < LineLength(line); ++i) {
+      const std::size_t cell = CellOf(line, i);
+      const std::uint8_t mark = base_alone_[cell];
+      if (mark == 0 || !known_[cell]) continue;
+      const bool row_gone = !(mark & 1) || changed_[cell / width_];
+      const bool column_gone = !(mark & 2) || changed_[height_ + cell % width_];
+      if (row_gone && column_gone) take_away(cell);
+    }
+  }
+  // Then each solve of the run in order: taken away, with what it decided,
+  // when its line changed or it was given a cell taken away.
+  std::size_t begin = 0;
+  for (std::size_t solve = 0; solve < trace_lines_.size(); ++solve) {
+    const std::size_t line = trace_lines_[solve];
+    const std::size_t end = trace_ends_[solve];
+    const bool gone = changed_[line] || untrusted_[line] > 0;
+    last_untrusted_[line] = gone;
+    if (gone) {
+      for (std::size_t k = begin; k < end; ++k)
+        take_away(trace_cells_[k]);
+    }
+    begin = end;
+  }
+  work_ += trace_lines_.size() + trace_cells_.size();
+  for (std::size_t line = 0; line < width_ + height_; ++line) {
+    if (last_untrusted_[line]) Enqueue(line);
+  }
+  decided += Propagate(known_, false);
+  for (const std::size_t cell : cells)
+    picture_[cell] ^= 1u;
+  for (std::size_t line = 0; line < width_ + height_; ++line) {
+    if (!changed_[line]) continue;
+    Settle(line);
+    changed_[line] = 0;
+  }
+  return decided;
+}
+
+}  // namespace nuvrel::fixer

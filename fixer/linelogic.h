@@ -1,0 +1,94 @@
+// Line logic on the clues of a picture that changes a cell at a time: how
+// many cells the rows and columns, each settled in turn against its clue
+// until nothing changes, decide. The fixer's measure of a picture, run
+// thousands of times on pictures a few cells apart: each line's clue and
+// what the line decides from nothing are kept, and a picture a few cells
+// away from the last one run in full is run from what that run decided
+// without using the changed lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "solver/linesolver.h"
+
+namespace nuvrel::fixer {
+
+class LineLogic {
+ public:
+  // The picture, row-major, nonzero black; width x height cells, which the
+  // caller has checked fit in memory and in 32-bit cell numbers.
+  LineLogic(std::size_t width, std::size_t height, std::span<const std::uint8_t> picture);
+
+  std::size_t Width() const { return width_; }
+  std::size_t Height() const { return height_; }
+  // The picture as it is now, one byte a cell, 1 black.
+  const std::vector<std::uint8_t>& Picture() const { return picture_; }
+
+  // Flips a cell and works out its row's and its column's clues again.
+  void Flip(std::size_t cell);
+
+  // Line logic from nothing to its fixed point on the clues of the picture
+  // as it is now: the number of cells it decides. Every cell it decides
+  // takes the picture's colour, since the picture fits its own clues; Known
+  // says which. The run is kept for Try.
+  std::size_t Run();
+  bool Known(std::size_t cell) const { return base_known_[cell] != 0; }
+
+  // What Run would return on the picture with the cells (all different)
+  // flipped; the picture, Known and the kept run stay as they were. Works
+  // from the kept run (made first when the picture changed since).
+  std::size_t Try(std::span<const std::size_t> cells);
+
+  // Work done so far (line solver table cells and cells visited), for the
+  // caller's clock.
+  std::uint64_t Work() const { return work_ + solver_.Work(); }
+
+ private:
+  std::size_t LineLength(std::size_t line) const { return line < height_ ? width_ : height_; }
+  std::size_t CellOf(std::size_t line, std::size_t i) const {
+    return line < height_ ? line * width_ + i : i * width_ + (line - height_);
+  }
+  // The line's clue and what the line solver gives for it from nothing.
+  void Settle(std::size_t line);
+  void Enqueue(std::size_t line);
+  // Solves the lines queued, and those they tell something, until none
+  // gains a cell; `known` is marked as cells are decided. With `record`,
+  // each solve goes on the kept run. Returns the cells decided.
+  std::size_t Propagate(std::vector<std::uint8_t>& known, bool record);
+
+  std::size_t width_;
+  std::size_t height_;
+  std::vector<std::uint8_t> picture_;
+  std::vector<std::vector<std::uint32_t>> clues_;  // rows, then columns
+  std::vector<std::vector<std::uint32_t>> alone_;  // cells each line decides from nothing
+
+  // The kept run: which cells it decided; which lines decided each from
+  // nothing (1 its row, 2 its column, 3 both); then each solve of a line
+  // in order, with the cells it decided.
+  bool base_fresh_ = false;
+  std::size_t base_decided_ = 0;
+  std::vector<std::uint8_t> base_known_;
+  std::vector<std::uint8_t> base_alone_;
+  std::vector<std::uint32_t> trace_lines_;
+  std::vector<std::uint32_t> trace_ends_;  // where each solve's cells end
+  std::vector<std::uint32_t> trace_cells_;
+
+  // Work memory of Try.
+  std::vector<std::uint8_t> known_;
+  std::vector<std::uint8_t> changed_;         // lines whose clue Try changed
+  std::vector<std::uint32_t> untrusted_;      // cells of each line taken away so far
+  std::vector<std::uint8_t> last_untrusted_;  // the line's last solve used them
+
+  std::vector<std::uint32_t> queue_;  // a ring of the lines to solve again
+  std::vector<std::uint8_t> queued_;
+  std::size_t queue_head_ = 0;
+  std::size_t queue_count_ = 0;
+  std::vector<std::uint8_t> line_;
+  solver::LineSolver solver_;
+  std::uint64_t work_ = 0;
+};
+
+}  // namespace nuvrel::fixer

@@ -1,0 +1,312 @@
+// The fixer and its line logic. The line logic's tries of flipped cells must
+// decide what a run from nothing on the flipped picture decides, and its
+// runs what the solver's line logic decides. The fixer's pictures must be
+// solved by line logic alone, keep the black or the white cells when asked,
+// list exactly the cells that differ, and on small grids change as few cells
+// as trying every set of cells finds.
+#include "fixer/fixer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fixer/linelogic.h"
+#include "solver/solver.h"
+#include "tests/support/grid.h"
+
+namespace nuvrel::fixer {
+namespace {
+
+using Picture = std::vector<std::uint8_t>;
+
+Picture PictureOf(const std::vector<std::string>& rows) {
+  return test::CellsFromGrid(rows);
+}
+
+Picture Noise(int width, int height, unsigned black_in_8, unsigned seed) {
+  std::mt19937 random(seed);
+  Picture picture(static_cast<std::size_t>(width * height));
+  for (std::uint8_t& cell : picture)
+    cell = (random() & 7u) < black_in_8;
+  return picture;
+}
+
+// Discs and a bar, the kind of drawing line logic mostly solves.
+Picture Drawing(int size) {
+  Picture picture(static_cast<std::size_t>(size * size), 0);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const auto in_disc = [&](int cx, int cy, int r) {
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+      };
+      const bool bar = y >= size * 3 / 4 && y < size * 3 / 4 + 2 && x > 1 && x < size - 2;
+      picture[static_cast<std::size_t>(y * size + x)] =
+          (in_disc(size / 3, size / 3, size / 4) && !in_disc(size / 3, size / 3, size / 10)) ||
+          in_disc(size * 2 / 3, size / 2, size / 5) || bar;
+    }
+  }
+  return picture;
+}
+
+solver::Result LineLogicOf(const Picture& picture, int width, int height) {
+  solver::Options options;
+  options.probing = false;
+  return solver::Solve(PuzzleOf(width, height, picture), options);
+}
+
+bool LineSolvable(const Picture& picture, int width, int height) {
+  return LineLogicOf(picture, width, height).verdict == solver::Verdict::kUniqueLineSolvable;
+}
+
+bool Allowed(const Picture& input, std::size_t cell, Keep keep) {
+  return keep == Keep::kNeither || (keep == Keep::kBlack ? !input[cell] : input[cell]);
+}
+
+// The fewest cells the keep rule lets change that make the picture line
+// solvable, by trying every set of 0, 1, 2, ... cells; -1 above `most`.
+int FewestChanges(const Picture& input, int width, int height, Keep keep, int most) {
+  Picture picture = input;
+  const auto search = [&](auto&& self, std::size_t from, int left) -> bool {
+    if (left == 0) return LineSolvable(picture, width, height);
+    for (std::size_t cell = from; cell < picture.size(); ++cell) {
+      if (!Allowed(input, cell, keep)) continue;
+      picture[cell] ^= 1u;
+      const bool found = self(self, cell + 1, left - 1);
+      picture[cell] ^= 1u;
+      if (found) return true;
+    }
+    return false;
+  };
+  for (int count = 0; count <= most; ++count) {
+    if (search(search, 0, count)) return count;
+  }
+  return -1;
+}
+
+// What every fix promises: the picture is line solvable, only allowed cells
+// changed, and the list names exactly the cells that differ, in reading
+// order, with the colour they took.
+void ExpectAFix(const Picture& input, int width, int height, Keep keep, const Result& result,
+                const std::string& what) {
+  ASSERT_TRUE(result.status == Status::kFixed || result.status == Status::kUnchanged) << what;
+  ASSERT_EQ(result.picture.size(), input.size()) << what;
+  EXPECT_TRUE(LineSolvable(result.picture, width, height)) << what;
+  std::vector<std::size_t> differing;
+  for (std::size_t cell = 0; cell < input.size(); ++cell) {
+    if (result.picture[cell] == input[cell]) continue;
+    differing.push_back(cell);
+    EXPECT_TRUE(Allowed(input, cell, keep)) << what << " cell " << cell;
+  }
+  ASSERT_EQ(result.changes.size(), differing.size()) << what;
+  for (std::size_t i = 0; i < differing.size(); ++i) {
+    EXPECT_EQ(result.changes[i].cell, differing[i]) << what;
+    EXPECT_EQ(result.changes[i].black, result.picture[differing[i]] != 0) << what;
+  }
+  EXPECT_EQ(result.status == Status::kUnchanged, differing.empty()) << what;
+}
+
+TEST(FixerLineLogic, TriesAndRunsAgreeWithLineLogicFromNothing) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 60; ++round) {
+    const int width = 2 + static_cast<int>(random() % 14);
+    const int height = round % 3 == 0 ? width : 2 + static_cast<int>(random() % 14);
+    Picture picture =
+        round % 3 == 0 ? Drawing(width) : Noise(width, height, 2 + random() % 5, round);
+    LineLogic logic(static_cast<std::size_t>(width), static_cast<std::size_t>(height), picture);
+    const std::string what =
+        std::to_string(width) + "x" + std::to_string(height) + " round " + std::to_string(round);
+    EXPECT_EQ(logic.Run(), LineLogicOf(picture, width, height).line_decided) << what;
+    for (int t = 0; t < 20; ++t) {
+      std::vector<std::size_t> cells;
+      for (int i = 0, n = 1 + static_cast<int>(random() % 3); i < n; ++i) {
+        const std::size_t cell = random() % picture.size();
+        if (std::find(cells.begin(), cells.end(), cell) == cells.end()) cells.push_back(cell);
+      }
+      Picture flipped = picture;
+      for (const std::size_t cell : cells)
+        flipped[cell] ^= 1u;
+      EXPECT_EQ(logic.Try(cells), LineLogicOf(flipped, width, height).line_decided)
+          << what << " try " << t;
+      EXPECT_EQ(logic.Picture(), picture) << what;
+      // Now and then the picture itself changes, and tries start again
+      // from a run of the new one.
+      if (t % 5 == 4) {
+        logic.Flip(cells[0]);
+        picture[cells[0]] ^= 1u;
+      }
+    }
+    // Known is the last run's: the solver's line logic state.
+    const solver::Result plain = LineLogicOf(picture, width, height);
+    logic.Run();
+    for (std::size_t cell = 0; cell < picture.size(); ++cell) {
+      EXPECT_EQ(logic.Known(cell), plain.line_state[cell] != solver::kUnknown) << what;
+    }
+  }
+}
+
+struct FewestCase {
+  std::string name;
+  std::vector<std::string> picture;
+  Keep keep;
+  int fewest;  // as trying every set of cells finds
+};
+
+TEST(Fixer, ChangesAsFewCellsAsBruteForceFinds) {
+  const std::vector<FewestCase> cases = {
+      {"swap", {"#.", ".#"}, Keep::kNeither, 1},
+      {"swap keeping black", {"#.", ".#"}, Keep::kBlack, 1},
+      {"swap keeping white", {"#.", ".#"}, Keep::kWhite, 1},
+      {"two swaps", {".###.", "..###", ".....", "##..#", "#..#."}, Keep::kNeither, 2},
+      {"two swaps keeping white", {".###.", "..###", ".....", "##..#", "#..#."}, Keep::kWhite, 2},
+      {"one of three",
+       {".##...", "#..#.#", "...##.", "..#.#.", "..#...", "#....#"},
+       Keep::kNeither,
+       1},
+      {"four when only removing",
+       {".##...", "#..#.#", "...##.", "..#.#.", "..#...", "#....#"},
+       Keep::kWhite,
+       4},
+      {"sparse",
+       {"....##.", "#...#..", ".#.##..", "..#....", "...#.##", "#......"},
+       Keep::kNeither,
+       3},
+      {"sparse keeping black",
+       {"......#", "....#..", "..#.#..", "..#....", ".#..#..", ".....#."},
+       Keep::kBlack,
+       3},
+      {"sparse keeping white",
+       {".#.....", "#..#.#.", "#.....#", "....#..", ".....#.", ".#....#"},
+       Keep::kWhite,
+       5},
+  };
+  for (const FewestCase& c : cases) {
+    const int height = static_cast<int>(c.picture.size());
+    const int width = static_cast<int>(c.picture[0].size());
+    const Picture picture = PictureOf(c.picture);
+    ASSERT_EQ(FewestChanges(picture, width, height, c.keep, c.fewest), c.fewest) << c.name;
+    Options options;
+    options.keep = c.keep;
+    const Result result = Fix(width, height, picture, options);
+    ExpectAFix(picture, width, height, c.keep, result, c.name);
+    EXPECT_EQ(static_cast<int>(result.changes.size()), c.fewest) << c.name;
+  }
+}
+
+TEST(Fixer, RandomSmallPicturesAgainstBruteForce) {
+  // Sparse pictures, of which line logic leaves many open; each with every
+  // keep rule.
+  std::mt19937 random(5);
+  int fixed = 0;
+  std::size_t most = 0;
+  for (int round = 0; fixed < 24 && round < 400; ++round) {
+    const int width = 5 + static_cast<int>(random() % 2);
+    const int height = 5 + static_cast<int>(random() % 2);
+    const Picture picture = Noise(width, height, 3, 100 + static_cast<unsigned>(round));
+    if (LineSolvable(picture, width, height)) continue;
+    ++fixed;
+    for (const Keep keep : {Keep::kNeither, Keep::kBlack, Keep::kWhite}) {
+      Options options;
+      options.keep = keep;
+      const Result result = Fix(width, height, picture, options);
+      const std::string what =
+          "round " + std::to_string(round) + " keep " + std::to_string(static_cast<int>(keep));
+      ExpectAFix(picture, width, height, keep, result, what);
+      const auto changes = static_cast<int>(result.changes.size());
+      EXPECT_EQ(changes, FewestChanges(picture, width, height, keep, changes)) << what;
+      most = std::max(most, result.changes.size());
+    }
+  }
+  EXPECT_EQ(fixed, 24);
+  EXPECT_GE(most, 3u);
+}
+
+TEST(Fixer, KeepsTheBlackOrTheWhiteCellsOfNoise) {
+  // Noise that line logic leaves mostly open; the search for fewer changes
+  // is kept short, as it changes nothing promised here.
+  for (const auto& [size, seed] : {std::pair{12, 5u}, {20, 2u}}) {
+    const Picture picture = Noise(size, size, 4, seed);
+    ASSERT_FALSE(LineSolvable(picture, size, size)) << size;
+    for (const Keep keep : {Keep::kNeither, Keep::kBlack, Keep::kWhite}) {
+      Options options;
+      options.keep = keep;
+      options.polish_work = std::uint64_t{1} << 20;
+      const Result result = Fix(size, size, picture, options);
+      ExpectAFix(picture, size, size, keep, result, std::to_string(size));
+      EXPECT_EQ(result.status, Status::kFixed) << size;
+      // The same picture gives the same fix.
+      EXPECT_EQ(Fix(size, size, picture, options).picture, result.picture) << size;
+    }
+  }
+}
+
+TEST(Fixer, SpoiledDrawingsComeBackWithNoMoreChangesThanSpoiledThem) {
+  std::mt19937 random(3);
+  const Picture drawing = Drawing(20);
+  ASSERT_TRUE(LineSolvable(drawing, 20, 20));
+  for (const int k : {1, 2, 4}) {
+    for (int spoiled = 0; spoiled < 3;) {
+      Picture picture = drawing;
+      for (int i = 0; i < k; ++i)
+        picture[random() % picture.size()] ^= 1u;
+      if (LineSolvable(picture, 20, 20)) continue;
+      ++spoiled;
+      Options options;
+      options.polish_work = std::uint64_t{1} << 24;
+      const Result result = Fix(20, 20, picture, options);
+      ExpectAFix(picture, 20, 20, Keep::kNeither, result, "k " + std::to_string(k));
+      EXPECT_LE(static_cast<int>(result.changes.size()), k);
+    }
+  }
+}
+
+TEST(Fixer, ALineSolvablePictureComesBackUnchanged) {
+  for (const auto& rows : std::vector<std::vector<std::string>>{
+           {"..#..", "..#..", "#####", "..#..", "..#.."}, {"....", "....", "...."}, {"###"}}) {
+    const Picture picture = PictureOf(rows);
+    const int width = static_cast<int>(rows[0].size());
+    const int height = static_cast<int>(rows.size());
+    for (const Keep keep : {Keep::kNeither, Keep::kBlack, Keep::kWhite}) {
+      Options options;
+      options.keep = keep;
+      const Result result = Fix(width, height, picture, options);
+      EXPECT_EQ(result.status, Status::kUnchanged) << rows[0];
+      EXPECT_EQ(result.picture, picture) << rows[0];
+      EXPECT_TRUE(result.changes.empty()) << rows[0];
+    }
+  }
+  EXPECT_EQ(Fix(0, 0, {}).status, Status::kUnchanged);
+  EXPECT_EQ(Fix(0, 3, {}).status, Status::kUnchanged);
+}
+
+TEST(Fixer, TheClockStopsItWithoutAPicture) {
+  const Picture picture = Noise(30, 30, 4, 9);
+  int looks = 0;
+  Options options;
+  options.expired = [&] { return ++looks >= 1; };
+  options.work_between_looks = 1;
+  const Result result = Fix(30, 30, picture, options);
+  EXPECT_EQ(result.status, Status::kStopped);
+  EXPECT_TRUE(result.picture.empty());
+  EXPECT_TRUE(result.changes.empty());
+  EXPECT_EQ(looks, 1);
+}
+
+TEST(Fixer, APictureOfTheWrongSizeIsNotTakenOn) {
+  EXPECT_EQ(Fix(3, 3, Picture(8, 0)).status, Status::kStopped);
+  EXPECT_EQ(Fix(-1, 2, {}).status, Status::kStopped);
+}
+
+TEST(Fixer, PuzzleOfGivesTheBlocksOfColumnsAndRows) {
+  const solver::Puzzle puzzle = PuzzleOf(3, 2, PictureOf({"##.", ".##"}));
+  EXPECT_EQ(puzzle.width, 3);
+  EXPECT_EQ(puzzle.height, 2);
+  EXPECT_EQ(puzzle.rows, (std::vector<std::vector<std::uint32_t>>{{2}, {2}}));
+  EXPECT_EQ(puzzle.columns, (std::vector<std::vector<std::uint32_t>>{{1}, {2}, {1}}));
+}
+
+}  // namespace
+}  // namespace nuvrel::fixer
