@@ -29,10 +29,6 @@ constexpr std::size_t kOpenRowsShown = 40;
 
 using Clock = std::chrono::steady_clock;
 
-void Complain(const std::string& text) {
-  WriteStandardError(kProgram + text + "\n");
-}
-
 int Usage(const char* usage) {
   WriteStandardError(usage);
   return kExitUsage;
@@ -184,10 +180,21 @@ void AppendOpenRows(std::string& report, const solver::Result& result, std::size
   }
 }
 
-// Runs `work`; a failure (INPUT unreadable, an output unwritable, memory
-// short) is told on standard error. Returns whether the work was done.
-template <typename Work>
-bool Reporting(Work&& work) {
+void WriteOutput(const std::string& name, const std::string& data) {
+  if (name == "-") {
+    WriteStandardOutput(data);
+  } else {
+    TFileStream(name, FileMode::kCreate).WriteBuffer(data);
+  }
+}
+
+}  // namespace
+
+void Complain(const std::string& text) {
+  WriteStandardError(kProgram + text + "\n");
+}
+
+bool Reporting(const std::function<void()>& work) {
   try {
     work();
     return true;
@@ -200,16 +207,6 @@ bool Reporting(Work&& work) {
   }
   return false;
 }
-
-void WriteOutput(const std::string& name, const std::string& data) {
-  if (name == "-") {
-    WriteStandardOutput(data);
-  } else {
-    TFileStream(name, FileMode::kCreate).WriteBuffer(data);
-  }
-}
-
-}  // namespace
 
 bool HasOption(std::span<const std::string> args, const std::string& option) {
   for (const std::string& arg : args) {

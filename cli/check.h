@@ -3,6 +3,7 @@
 // Kept out of cli.cpp, which only hands the arguments over.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +31,14 @@ int RunCheckCommand(std::span<const std::string> args);
 
 // Runs "--format FORMAT [--] INPUT OUTPUT".
 int RunFormatCommand(std::span<const std::string> args);
+
+// Writes "nuvrel-clues: TEXT" as a line of standard error.
+void Complain(const std::string& text);
+
+// Runs `work`; a failure (INPUT unreadable, an output unwritable, memory
+// short) is told on standard error with its message. Returns whether the
+// work was done.
+bool Reporting(const std::function<void()>& work);
 
 // True when `option` (or "option=...") comes before any "--".
 bool HasOption(std::span<const std::string> args, const std::string& option);

@@ -79,10 +79,6 @@ bool ParseFixArgs(std::span<const std::string> args, FixArgs& parsed) {
          *parsed.out != "-" && parsed.names.size() == 1;
 }
 
-void Complain(const std::string& text) {
-  WriteStandardError("nuvrel-clues: " + text + "\n");
-}
-
 // The report's lines on a check of a picture: its verdict and, for a
 // puzzle with one solution, how hard it is.
 std::string Verdict(const char* which, const solver::Result& result) {
@@ -204,16 +200,9 @@ int RunFixCommand(std::span<const std::string> args) {
     return kExitUsage;
   }
   // One place tells every failure: the reader's, the file stream's, memory.
-  try {
-    return FixPicture(parsed, *limit, start);
-  } catch (const InputError& e) {
-    Complain(e.what());
-  } catch (const Exception& e) {
-    Complain(ErrorBoxText(e.Message()));
-  } catch (const std::bad_alloc&) {
-    Complain(ErrorBoxText(kOutOfMemory));
-  }
-  return kExitFailure;
+  int status = kExitFailure;
+  Reporting([&] { status = FixPicture(parsed, *limit, start); });
+  return status;
 }
 
 }  // namespace nuvrel

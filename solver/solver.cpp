@@ -177,8 +177,7 @@ Engine::Engine(const Puzzle& puzzle, const Options& options)
                Progress progress;
                progress.stage = stage_;
                // While a cell is probed, the cells open before the probe.
-               progress.open =
-                   stage_ == Progress::Stage::kProbing ? probing_open_ : unknown_total_;
+               progress.open = stage_ == Progress::Stage::kProbing ? probing_open_ : unknown_total_;
                progress.solutions = !goal_.empty() || !found_.first.empty() ? 1 : 0;
                return progress;
              }),
