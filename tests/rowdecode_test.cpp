@@ -4,11 +4,14 @@
 // against one thread, with odd row paddings and both row orders; run-length
 // data split between two threads against one; and large pictures, which the
 // reader decodes on two threads, against the grids they were built from,
-// and large files loaded a few rows at a time against the reader.
+// and large files loaded a few rows at a time against the reader, and
+// files past 4 GiB.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
@@ -23,9 +26,9 @@
 #include "bmp/bmprows.h"
 #include "clues/cluetext.h"
 #include "cpu/isa.h"
+#include "graphics/bitmap.h"
 #include "picture/blackmask.h"
 #include "picture/edgerows.h"
-#include "graphics/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/threadpolicy.h"
 #include "tests/support/bmpbuilder.h"
@@ -685,6 +688,53 @@ TEST(Bmp, LargeFilesDecodedAsTheyAreReadMatchTheReader) {
     }
   }
   EXPECT_EQ(checked, 4);
+}
+
+// A file made of `head`, then nothing (a hole that costs no disk) up to
+// `rows_at`, then `rows`, then nothing up to `size` bytes in all: a large
+// file of which only the headers and the rows are written.
+void WriteSparseFile(const std::string& name, const Bytes& head, std::uint64_t rows_at,
+                     const Bytes& rows, std::uint64_t size) {
+  WriteFile(name, head);
+  std::filesystem::resize_file(name, rows_at);
+  {
+    std::ofstream out(name, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(rows.data()),
+              static_cast<std::streamsize>(rows.size()));
+    ASSERT_TRUE(out.good()) << name;
+  }
+  std::filesystem::resize_file(name, size);
+}
+
+// A file past 4 GiB is opened, sized and read as any other: its rows start
+// just below 4 GiB (the furthest a pixel offset reaches), past what a
+// 32-bit offset counts, a 1-bit picture's rows lent from the file and a
+// 24-bit one's decoded as they are read.
+TEST(Bmp, PictureFarIntoAFilePastFourGiBIsRead) {
+  TempDir dir;
+  constexpr std::uint64_t kRowsAt = 0xFFFF0000u;
+  constexpr std::uint64_t kSize = (std::uint64_t{1} << 32) + (std::uint64_t{1} << 16);
+  const Grid grid = {"#..#.##", ".##...#", "#######", "......."};
+  int checked = 0;
+  for (const NamedLayout& l : StandardLayouts()) {
+    if (l.name != "pal1" && l.name != "top_down_rgb24") continue;
+    SCOPED_TRACE(l.name);
+    BmpLayout layout = l.layout;
+    layout.fields.pixel_offset = static_cast<std::uint32_t>(kRowsAt);
+    const Bytes bytes = BuildBmp(grid, layout);
+    const Bytes rows = EncodePixels(grid, layout);
+    const std::string name = dir.File(l.name + ".bmp");
+    WriteSparseFile(name,
+                    Bytes(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(rows.size())),
+                    kRowsAt, rows, kSize);
+    ASSERT_EQ(std::filesystem::file_size(name), kSize);
+    TBitmap bitmap;
+    bitmap.LoadFromFile(name);
+    EXPECT_EQ(bitmap.Mask().IsPacked(), l.layout.bits == 1);
+    EXPECT_EQ(BuildClueText(bitmap), ReferenceClueText(grid, 7));
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2);
 }
 
 }  // namespace
