@@ -1,11 +1,13 @@
 // The choice made once per picture: the passes for the form it is kept in,
-// and for a form of words the kernel of the instruction set chosen.
+// and for a form of words the kernel of the instruction set chosen; and
+// whether this process can hold the room its longest line asks for.
 #include "clues/passes.h"
 
 #include <algorithm>
 
 #include "clues/kernel.h"
 #include "clues/numbertext.h"
+#include "platform/pages.h"
 
 namespace nuvrel {
 
@@ -28,6 +30,10 @@ const Kernel& KernelFor(cpu::Isa isa) {
 }
 
 std::unique_ptr<PicturePasses> MakePasses(const BlackMask& mask) {
+  // A line's text is written into room for the most it can take: where no
+  // block of this process holds that for the longest line (a 32-bit one),
+  // the picture is out of memory before any text is written.
+  BlockBytes(RoomForLine(static_cast<std::uint64_t>(std::max(mask.Width(), mask.Height()))));
   if (mask.HasEdges()) return MakeEdgePasses(mask);
   const Kernel& kernel = KernelFor(cpu::Chosen());
   return mask.IsPacked() ? kernel.packed_passes(mask) : kernel.mask_passes(mask);
