@@ -11,14 +11,14 @@
 
 namespace nuvrel {
 
-std::size_t PicturePasses::ColumnRoom(std::size_t first, std::size_t last) const {
+std::uint64_t PicturePasses::ColumnRoom(std::size_t first, std::size_t last) const {
   const auto width = static_cast<std::size_t>(mask_.Width());
   const std::size_t columns = std::min(width, last * 64) - std::min(width, first * 64);
-  return columns * RoomForLine(static_cast<std::uint64_t>(mask_.Height()));
+  return std::uint64_t{columns} * RoomForLine(static_cast<std::uint64_t>(mask_.Height()));
 }
 
-std::size_t PicturePasses::RowRoom(std::size_t first, std::size_t last) const {
-  return (last - first) * RoomForLine(static_cast<std::uint64_t>(mask_.Width()));
+std::uint64_t PicturePasses::RowRoom(std::size_t first, std::size_t last) const {
+  return std::uint64_t{last - first} * RoomForLine(static_cast<std::uint64_t>(mask_.Width()));
 }
 
 const Kernel& KernelFor(cpu::Isa isa) {
