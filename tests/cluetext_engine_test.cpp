@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -15,6 +16,7 @@
 
 #include "clues/cluetext.h"
 #include "clues/kernel.h"
+#include "clues/passes.h"
 #include "cpu/isa.h"
 #include "platform/exceptions.h"
 #include "platform/pages.h"
@@ -309,6 +311,22 @@ TEST(ClueTextEngine, RoomNoBlockOfThisProcessHoldsIsOutOfMemoryAtOnce) {
     ++checked;
   }
   if (checked == 0) GTEST_SKIP() << "this process holds the room of every one of these pictures";
+}
+
+// A narrow, tall picture's column pass takes a buffer as large as its mask,
+// not one for a whole group of 8 strips, which for this mask of 256 MiB
+// would be 2 GiB: more than one block of a 32-bit process may have.
+TEST(ClueTextEngine, NarrowTallPictureColumnsNeedNoMoreThanItsMask) {
+  BlackMask mask(64, 1 << 25);
+  for (std::int32_t y = 0; y < mask.Height(); ++y)
+    mask.Row(y)[0] = ~std::uint64_t{0};
+  const std::unique_ptr<PicturePasses> passes = MakePasses(mask);
+  TextBuffer text(1);
+  passes->NewWorker(0)->Columns(0, 1, text);
+  std::string expected;
+  for (int x = 0; x < 64; ++x)
+    expected += "33554432 \r\n";
+  EXPECT_EQ(text.View(), expected);
 }
 
 }  // namespace
