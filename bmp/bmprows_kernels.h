@@ -74,6 +74,28 @@ void DirectTail(std::uint32_t colour_bits, const std::uint8_t* p, std::int32_t w
       TailWord(rest, [&](int i) { return (LoadPixel<kBytes>(p + i * kBytes) & colour_bits) == 0; });
 }
 
+// A row of direct colours: each whole word of 64 pixels from four groups of
+// 16, whose black bits `Group::Of<kBytes>(p, colour_bits)` gives (plain C++
+// or a vector set's, as the kernel file that names it is built), then the
+// last pixels one at a time. Each kernel file passes a Group of its own
+// unnamed namespace, so every file has its own copy of the loop.
+template <int kBytes, typename Group>
+void DirectRow(const RowTables& t, const std::uint8_t* src, std::int32_t width,
+               std::uint64_t* dst) {
+  const std::uint32_t colour_bits = t.colour_bits;
+  const std::int32_t full = width / 64;
+  const std::uint8_t* p = src;
+  for (std::int32_t w = 0; w < full; ++w) {
+    dst[w] =
+        static_cast<std::uint64_t>(Group::template Of<kBytes>(p, colour_bits)) |
+        static_cast<std::uint64_t>(Group::template Of<kBytes>(p + 16 * kBytes, colour_bits)) << 16 |
+        static_cast<std::uint64_t>(Group::template Of<kBytes>(p + 32 * kBytes, colour_bits)) << 32 |
+        static_cast<std::uint64_t>(Group::template Of<kBytes>(p + 48 * kBytes, colour_bits)) << 48;
+    p += 64 * kBytes;
+  }
+  DirectTail<kBytes>(colour_bits, p, width, dst);
+}
+
 // The rest of a 1-bit row from `p`, word `from` on.
 inline void OneBitRest(const RowTables& t, const std::uint8_t* p, std::int32_t from,
                        std::int32_t width, std::uint64_t* dst) {

@@ -8,13 +8,16 @@ namespace {
 
 using namespace rows;
 
-template <int kBytes>
-unsigned DirectGroup(const std::uint8_t* p, std::uint32_t colour_bits) {
-  unsigned bits = 0;
-  for (int i = 0; i < 16; ++i)
-    bits |= static_cast<unsigned>((LoadPixel<kBytes>(p + i * kBytes) & colour_bits) == 0) << i;
-  return bits;
-}
+// 16 pixels of direct colour to 16 black bits, one at a time.
+struct DirectGroup {
+  template <int kBytes>
+  static unsigned Of(const std::uint8_t* p, std::uint32_t colour_bits) {
+    unsigned bits = 0;
+    for (int i = 0; i < 16; ++i)
+      bits |= static_cast<unsigned>((LoadPixel<kBytes>(p + i * kBytes) & colour_bits) == 0) << i;
+    return bits;
+  }
+};
 
 template <int kBits>
 void Indexed(const RowTables& t, const std::uint8_t* src, std::int32_t width, std::uint64_t* dst) {
@@ -44,21 +47,6 @@ void OneBit(const RowTables& t, const std::uint8_t* src, std::int32_t width, std
   OneBitRest(t, src, 0, width, dst);
 }
 
-template <int kBytes>
-void Direct(const RowTables& t, const std::uint8_t* src, std::int32_t width, std::uint64_t* dst) {
-  const std::uint32_t colour_bits = t.colour_bits;
-  const std::int32_t full = width / 64;
-  const std::uint8_t* p = src;
-  for (std::int32_t w = 0; w < full; ++w) {
-    dst[w] = static_cast<std::uint64_t>(DirectGroup<kBytes>(p, colour_bits)) |
-             static_cast<std::uint64_t>(DirectGroup<kBytes>(p + 16 * kBytes, colour_bits)) << 16 |
-             static_cast<std::uint64_t>(DirectGroup<kBytes>(p + 32 * kBytes, colour_bits)) << 32 |
-             static_cast<std::uint64_t>(DirectGroup<kBytes>(p + 48 * kBytes, colour_bits)) << 48;
-    p += 64 * kBytes;
-  }
-  DirectTail<kBytes>(colour_bits, p, width, dst);
-}
-
 }  // namespace
 
 RowDecoder::DecodeFn PortableRowKernel(const RowTables& t) {
@@ -70,11 +58,11 @@ RowDecoder::DecodeFn PortableRowKernel(const RowTables& t) {
     case 8:
       return &Indexed<8>;
     case 16:
-      return &Direct<2>;
+      return &DirectRow<2, DirectGroup>;
     case 24:
-      return &Direct<3>;
+      return &DirectRow<3, DirectGroup>;
     default:
-      return &Direct<4>;
+      return &DirectRow<4, DirectGroup>;
   }
 }
 

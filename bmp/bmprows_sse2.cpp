@@ -27,51 +27,40 @@ struct EveryThirdBit {
 };
 constexpr EveryThirdBit kEveryThirdBit;
 
-// 16 pixels to 16 black bits.
-template <int kBytes>
-unsigned DirectGroup(const std::uint8_t* p, std::uint32_t colour_bits) {
-  const __m128i zero = _mm_setzero_si128();
-  if constexpr (kBytes == 4) {
-    const __m128i m = _mm_set1_epi32(static_cast<int>(colour_bits));
-    const __m128i c0 = _mm_cmpeq_epi32(_mm_and_si128(Load128(p), m), zero);
-    const __m128i c1 = _mm_cmpeq_epi32(_mm_and_si128(Load128(p + 16), m), zero);
-    const __m128i c2 = _mm_cmpeq_epi32(_mm_and_si128(Load128(p + 32), m), zero);
-    const __m128i c3 = _mm_cmpeq_epi32(_mm_and_si128(Load128(p + 48), m), zero);
-    const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
-    return static_cast<unsigned>(_mm_movemask_epi8(packed));
-  } else if constexpr (kBytes == 2) {
-    const __m128i m = _mm_set1_epi16(static_cast<short>(colour_bits & 0xFFFF));
-    const __m128i c0 = _mm_cmpeq_epi16(_mm_and_si128(Load128(p), m), zero);
-    const __m128i c1 = _mm_cmpeq_epi16(_mm_and_si128(Load128(p + 16), m), zero);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(c0, c1)));
-  } else {
-    // A flag for each zero byte, then pixels whose three bytes are all zero.
-    const std::uint64_t z =
-        static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load128(p), zero))) |
-        static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load128(p + 16), zero))) << 16 |
-        static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load128(p + 32), zero))) << 32;
-    const std::uint64_t b = z & (z >> 1) & (z >> 2);
-    (void)colour_bits;
-    return kEveryThirdBit.bits[b & 0xFFF] | kEveryThirdBit.bits[(b >> 12) & 0xFFF] << 4 |
-           kEveryThirdBit.bits[(b >> 24) & 0xFFF] << 8 |
-           kEveryThirdBit.bits[(b >> 36) & 0xFFF] << 12;
+// 16 pixels of direct colour to 16 black bits.
+struct DirectGroup {
+  template <int kBytes>
+  static unsigned Of(const std::uint8_t* p, std::uint32_t colour_bits) {
+    const __m128i zero = _mm_setzero_si128();
+    if constexpr (kBytes == 4) {
+      const __m128i m = _mm_set1_epi32(static_cast<int>(colour_bits));
+      const __m128i c0 = _mm_cmpeq_epi32(_mm_and_si128(Load128(p), m), zero);
+      const __m128i c1 = _mm_cmpeq_epi32(_mm_and_si128(Load128(p + 16), m), zero);
+      const __m128i c2 = _mm_cmpeq_epi32(_mm_and_si128(Load128(p + 32), m), zero);
+      const __m128i c3 = _mm_cmpeq_epi32(_mm_and_si128(Load128(p + 48), m), zero);
+      const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
+      return static_cast<unsigned>(_mm_movemask_epi8(packed));
+    } else if constexpr (kBytes == 2) {
+      const __m128i m = _mm_set1_epi16(static_cast<short>(colour_bits & 0xFFFF));
+      const __m128i c0 = _mm_cmpeq_epi16(_mm_and_si128(Load128(p), m), zero);
+      const __m128i c1 = _mm_cmpeq_epi16(_mm_and_si128(Load128(p + 16), m), zero);
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(c0, c1)));
+    } else {
+      // A flag for each zero byte, then pixels whose three bytes are all zero.
+      const std::uint64_t z =
+          static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load128(p), zero))) |
+          static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load128(p + 16), zero)))
+              << 16 |
+          static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load128(p + 32), zero)))
+              << 32;
+      const std::uint64_t b = z & (z >> 1) & (z >> 2);
+      (void)colour_bits;
+      return kEveryThirdBit.bits[b & 0xFFF] | kEveryThirdBit.bits[(b >> 12) & 0xFFF] << 4 |
+             kEveryThirdBit.bits[(b >> 24) & 0xFFF] << 8 |
+             kEveryThirdBit.bits[(b >> 36) & 0xFFF] << 12;
+    }
   }
-}
-
-template <int kBytes>
-void Direct(const RowTables& t, const std::uint8_t* src, std::int32_t width, std::uint64_t* dst) {
-  const std::uint32_t colour_bits = t.colour_bits;
-  const std::int32_t full = width / 64;
-  const std::uint8_t* p = src;
-  for (std::int32_t w = 0; w < full; ++w) {
-    dst[w] = static_cast<std::uint64_t>(DirectGroup<kBytes>(p, colour_bits)) |
-             static_cast<std::uint64_t>(DirectGroup<kBytes>(p + 16 * kBytes, colour_bits)) << 16 |
-             static_cast<std::uint64_t>(DirectGroup<kBytes>(p + 32 * kBytes, colour_bits)) << 32 |
-             static_cast<std::uint64_t>(DirectGroup<kBytes>(p + 48 * kBytes, colour_bits)) << 48;
-    p += 64 * kBytes;
-  }
-  DirectTail<kBytes>(colour_bits, p, width, dst);
-}
+};
 
 template <int kBits>
 void IndexedCompare(const RowTables& t, const std::uint8_t* src, std::int32_t width,
@@ -124,11 +113,11 @@ RowDecoder::DecodeFn Sse2RowKernel(const RowTables& t) {
     case 8:
       return t.compare_ok ? &IndexedCompare<8> : nullptr;
     case 16:
-      return &Direct<2>;
+      return &DirectRow<2, DirectGroup>;
     case 24:
-      return &Direct<3>;
+      return &DirectRow<3, DirectGroup>;
     case 32:
-      return &Direct<4>;
+      return &DirectRow<4, DirectGroup>;
     default:
       return nullptr;
   }

@@ -69,16 +69,16 @@ class EdgeColumns {
   }
 
   // The most the lines of the columns of strips [first, last) take.
-  std::size_t Room(std::size_t first, std::size_t last) const {
+  std::uint64_t Room(std::size_t first, std::size_t last) const {
     const auto [from, to] = Columns(first, last);
-    return RoomForRuns(first_[to] - first_[from]) + (to - from) * RoomForRuns(0);
+    return RoomForRuns(first_[to] - first_[from]) + std::uint64_t{to - from} * RoomForRuns(0);
   }
 
   // Writes the lines of the columns of strips [first, last).
   void Scan(std::size_t first, std::size_t last, TextBuffer& text) const {
     const auto [from, to] = Columns(first, last);
     for (std::size_t x = from; x < to; ++x) {
-      char* out = text.Room(RoomForRuns(first_[x + 1] - first_[x]));
+      char* out = text.Room(BlockBytes(RoomForRuns(first_[x + 1] - first_[x])));
       for (std::uint32_t i = first_[x]; i < first_[x + 1]; ++i)
         out = PutRun(out, lengths_[i]);
       text.SetEnd(EndLine(0, out));
@@ -99,17 +99,17 @@ class EdgeColumns {
 };
 
 // The most the lines of rows [first, last) take.
-std::size_t EdgeRowRoom(const BlackMask& mask, std::size_t first, std::size_t last) {
-  std::size_t edges = 0;
+std::uint64_t EdgeRowRoom(const BlackMask& mask, std::size_t first, std::size_t last) {
+  std::uint64_t edges = 0;
   for (std::size_t y = first; y < last; ++y)
     edges += mask.RowEdges(static_cast<std::int32_t>(y)).size();
-  return RoomForRuns(edges / 2) + (last - first) * RoomForRuns(0);
+  return RoomForRuns(edges / 2) + std::uint64_t{last - first} * RoomForRuns(0);
 }
 
 void ScanEdgeRows(const BlackMask& mask, std::size_t first, std::size_t last, TextBuffer& text) {
   for (std::size_t y = first; y < last; ++y) {
     const std::span<const std::uint32_t> edges = mask.RowEdges(static_cast<std::int32_t>(y));
-    char* out = text.Room(RoomForRuns(edges.size() / 2));
+    char* out = text.Room(BlockBytes(RoomForRuns(edges.size() / 2)));
     for (std::size_t i = 0; i < edges.size(); i += 2)
       out = PutRun(out, edges[i + 1] - edges[i]);
     text.SetEnd(EndLine(0, out));
@@ -139,10 +139,10 @@ class EdgePasses : public PicturePasses {
   std::unique_ptr<PassWorker> NewWorker(unsigned /*thread*/) override {
     return std::make_unique<EdgeWorker>(Mask(), columns_);
   }
-  std::size_t ColumnRoom(std::size_t first, std::size_t last) const override {
+  std::uint64_t ColumnRoom(std::size_t first, std::size_t last) const override {
     return columns_.Room(first, last);
   }
-  std::size_t RowRoom(std::size_t first, std::size_t last) const override {
+  std::uint64_t RowRoom(std::size_t first, std::size_t last) const override {
     return EdgeRowRoom(Mask(), first, last);
   }
 

@@ -31,7 +31,7 @@ struct Piece {
   bool rows = false;
   std::size_t first = 0;  // strips or rows
   std::size_t last = 0;
-  std::size_t estimate = 0;  // bytes it can take at most
+  std::uint64_t estimate = 0;  // bytes it can take at most
 };
 
 // The pieces in order: the header with the first strips of columns (even
@@ -285,7 +285,7 @@ ClueTextStream::ClueTextStream(const BlackMask& mask, const ClueTextOptions& opt
       if (row_text <= row_bytes_in_file / kKeptRowTextShare) {
         plan.rows_kept = true;
         // Each thread's share, with room for the estimate to fall short.
-        const auto room = static_cast<std::size_t>(row_text + row_text / 2 + kRowTextSlack);
+        const std::uint64_t room = row_text + row_text / 2 + kRowTextSlack;
         for (TextBuffer& text : plan.row_texts)
           text = TextBuffer(room, TextBuffer::Pages::kLarge);
         const std::size_t take_rows = 64 * plan.work.bands_a_take;

@@ -19,10 +19,12 @@ namespace {
 
 // Columns are read a group of 64-column strips at a time: each group's
 // 64 x 64 bit blocks are transposed so that every column becomes a line of
-// `height` bits, held in one buffer of kGroup x 64 x height bits a thread,
-// reused for every group. A group spans a whole cache line of each row, so
-// the mask is read once, a row segment at a time, rather than one word from
-// each row (and each page) per strip.
+// `height` bits, held in one buffer of kGroup x 64 x height bits a thread
+// (of fewer strips for a picture that has fewer: a narrow, tall picture's
+// buffer is as large as its mask, not kGroup times, which a 32-bit process
+// could not hold), reused for every group. A group spans a whole cache line
+// of each row, so the mask is read once, a row segment at a time, rather
+// than one word from each row (and each page) per strip.
 constexpr std::size_t kGroup = 8;
 constexpr std::size_t kAhead = 16;
 
@@ -30,20 +32,23 @@ template <typename Kernel>
 class ColumnScanner {
  public:
   explicit ColumnScanner(const BlackMask& mask)
-      : mask_(mask), row_blocks_((static_cast<std::size_t>(mask.Height()) + 63) / 64) {}
+      : mask_(mask),
+        row_blocks_((static_cast<std::size_t>(mask.Height()) + 63) / 64),
+        group_(std::min(kGroup, mask.WordsPerRow())) {}
 
   // Takes the memory for a group's columns, if not taken yet.
   void Reserve() {
     if (columns_.Empty()) {
       // Filled over and over, every page of it: large pages from 64 KiB.
-      columns_ = PageArray<std::uint64_t>(std::max<std::size_t>(1, kGroup * 64 * row_blocks_),
-                                          std::size_t{64} << 10);
-      kinds_.reset(new std::uint8_t[kGroup * row_blocks_]);
+      columns_ = PageArray<std::uint64_t>(
+          std::max<std::uint64_t>(1, std::uint64_t{group_} * 64 * row_blocks_),
+          std::size_t{64} << 10);
+      kinds_.reset(new std::uint8_t[std::max<std::size_t>(1, group_ * row_blocks_)]);
     }
   }
 
   // Writes the column lines of strips [first, first + count), count at most
-  // kGroup.
+  // kGroup (and at most the picture's strips).
   void Scan(std::size_t first, std::size_t count, TextBuffer& text) {
     Reserve();
     const auto height = static_cast<std::size_t>(mask_.Height());
@@ -103,6 +108,7 @@ class ColumnScanner {
  private:
   const BlackMask& mask_;
   std::size_t row_blocks_;
+  std::size_t group_;  // strips a group can have
   // Which blocks of the group are all white, all black or mixed; only the
   // columns of mixed blocks are written to columns_.
   static constexpr std::uint8_t kWhiteBlock = 0;

@@ -116,9 +116,10 @@ inline std::size_t RoomForLine(std::uint64_t length) {
 
 // Room for the text of a line of `runs` runs: a run takes at most 11 bytes
 // (ten digits and a space); CR LF and the wide stores of short runs take
-// the rest.
-inline std::size_t RoomForRuns(std::uint64_t runs) {
-  return static_cast<std::size_t>(runs * 11 + 16);
+// the rest. In 64 bits, as a line's runs may be more than a 32-bit size_t
+// could count the room of.
+inline std::uint64_t RoomForRuns(std::uint64_t runs) {
+  return runs * 11 + 16;
 }
 
 // The header line "W H" takes at most this much.

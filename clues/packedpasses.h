@@ -237,12 +237,18 @@ class PackedPicture {
   // Rows read from the file at a time, outside the bands.
   static constexpr std::size_t kRowsARead = 64;
 
+  // Takes the table of every block's column words at once, and, for rows
+  // read from the file, checks that a band of them fits in a block of this
+  // process's memory: a picture that cannot be done is out of memory before
+  // any text is written.
   explicit PackedPicture(const BlackMask& mask)
       : mask_(mask),
         words_(mask),
         strips_(mask.WordsPerRow()),
         row_blocks_((static_cast<std::size_t>(mask.Height()) + 63) / 64),
-        cells_(strips_ * row_blocks_) {}
+        cells_(static_cast<std::uint64_t>(strips_) * row_blocks_) {
+    if (mask.Packed().file != nullptr) BlockBytes(std::uint64_t{64} * mask.Packed().row_bytes);
+  }
 
   // The bytes the row lines will take, judged from up to 64 rows spread
   // over the picture.
@@ -459,7 +465,7 @@ class PackedPicture {
   RowSpan Load(RowWindow& window, std::size_t first, std::size_t count) const {
     const PackedRows& rows = mask_.Packed();
     if (rows.file == nullptr) return {words_.Row(first), rows.stride};
-    std::uint8_t* into = window.Reserve(count * rows.row_bytes);
+    std::uint8_t* into = window.Reserve(BlockBytes(std::uint64_t{count} * rows.row_bytes));
     const auto height = static_cast<std::size_t>(mask_.Height());
     rows.file->ReadStored(rows.top_down ? first : height - first - count, count, into);
     const auto step = static_cast<std::ptrdiff_t>(rows.row_bytes);

@@ -42,8 +42,10 @@ class PicturePasses {
   virtual std::unique_ptr<PassWorker> NewWorker(unsigned thread) = 0;
   // The most the lines of the columns of strips [first, last) take; of rows
   // [first, last). By default a line of L pixels takes RoomForLine(L).
-  virtual std::size_t ColumnRoom(std::size_t first, std::size_t last) const;
-  virtual std::size_t RowRoom(std::size_t first, std::size_t last) const;
+  // Counted in 64 bits: an estimate that passes what a size_t counts is
+  // still an estimate, not a wrapped one.
+  virtual std::uint64_t ColumnRoom(std::size_t first, std::size_t last) const;
+  virtual std::uint64_t RowRoom(std::size_t first, std::size_t last) const;
   // Every band is read (PassWorker::Bands) before any column is written,
   // and the row lines come from the bands a whole band at a time.
   virtual bool ReadBandsFirst() const { return false; }

@@ -44,9 +44,8 @@ void ReadRows(const TFileStream& stream, const BmpRows& rows, std::int32_t first
   if (first >= end) return;
   const std::uint64_t stride = rows.Stride();
   const std::uint64_t per_chunk = std::max<std::uint64_t>(1, kChunkBytes / stride);
-  if (per_chunk * stride > SIZE_MAX / 2) throw EOutOfMemory(kOutOfMemory);
   // Large pages: the buffer is written over and over.
-  const PageBuffer pages(static_cast<std::size_t>(per_chunk * stride), 0);
+  const PageBuffer pages(BlockBytes(per_chunk * stride), 0);
   auto* const buffer = static_cast<std::uint8_t*>(pages.Data());
   for (std::int32_t r = first; r < end;) {
     const auto count = static_cast<std::int32_t>(
@@ -85,9 +84,8 @@ class FileRows final : public PackedRowFile {
       : stream_(std::move(stream)), pixel_offset_(pixel_offset), row_bytes_(row_bytes) {}
 
   void ReadStored(std::uint64_t first, std::uint64_t count, std::uint8_t* into) const override {
-    const std::uint64_t bytes = count * row_bytes_;
-    if (stream_->ReadAt(pixel_offset_ + first * row_bytes_,
-                        {into, static_cast<std::size_t>(bytes)}) != bytes) {
+    const std::size_t bytes = BlockBytes(count * row_bytes_);
+    if (stream_->ReadAt(pixel_offset_ + first * row_bytes_, {into, bytes}) != bytes) {
       throw EReadError(kStreamReadError);
     }
   }

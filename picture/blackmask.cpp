@@ -24,13 +24,15 @@ BlackMask::BlackMask(std::int32_t width, std::int32_t height)
       height_(height),
       words_per_row_((static_cast<std::size_t>(width) + 63) / 64),
       stride_(static_cast<std::size_t>(StrideFor(words_per_row_))) {
-  const std::size_t words = stride_ * static_cast<std::size_t>(height);
   if (height == 0) return;
+  // The size in 64 bits first: in a 32-bit process a picture's header can
+  // ask for more than a size_t counts.
+  const std::size_t bytes = BlockBytes(BytesFor(width, height));
   // Rows without words still get a page, so that Row() is a real address
   // that callers may hand to memset with a length of 0.
   // From half a large page on, the mask is rounded up to whole large pages:
   // the rest of the last one costs less than its small pages' traps would.
-  words_ = PageBuffer(std::max<std::size_t>(words, 1) * sizeof(std::uint64_t), kLargePagesFrom);
+  words_ = PageBuffer(std::max<std::size_t>(bytes, sizeof(std::uint64_t)), kLargePagesFrom);
 }
 
 void BlackMask::BringInPages(const std::atomic<bool>& stop) {

@@ -19,12 +19,10 @@ namespace nuvrel {
 class EdgeRows {
  public:
   EdgeRows() = default;
-  // Room for `most_edges` edges of `rows` rows. Throws EOutOfMemory.
+  // Room for `most_edges` edges of `rows` rows. Throws EOutOfMemory, also
+  // when the counts pass what this process can hold.
   EdgeRows(std::uint64_t most_edges, std::uint64_t rows, bool top_down)
-      : edges_(static_cast<std::size_t>(most_edges)),
-        starts_(static_cast<std::size_t>(rows) + 1),
-        most_(most_edges),
-        top_down_(top_down) {}
+      : edges_(most_edges), starts_(rows + 1), most_(most_edges), top_down_(top_down) {}
 
   // Adds an edge to the row being written; false, adding nothing, when the
   // room is full.

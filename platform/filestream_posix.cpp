@@ -262,8 +262,9 @@ std::unique_ptr<FileBytes> TFileStream::ReadAll() {
   // A regular file tells its size; anything else (a pipe, a device) is read
   // until it ends, growing the buffer as it comes.
   if (S_ISREG(info.st_mode)) {
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size > SIZE_MAX / 2) throw EOutOfMemory(kOutOfMemory);
+    // A file no block of this process can hold (one of 2 GiB and more in a
+    // 32-bit process) fails as out of memory before anything is asked for.
+    const std::size_t size = BlockBytes(static_cast<std::uint64_t>(info.st_size));
     // A large file is read into large pages of our own. Mapping it costs
     // no copy, but on some virtual machines the first reach of each small
     // page of a mapping is a trap to the host even when the mapping call
@@ -271,29 +272,28 @@ std::unique_ptr<FileBytes> TFileStream::ReadAll() {
     // the read costs 0.25 to 0.45 us a page, and its pages are then large
     // ones for every pass over them.
     if (size >= kReadFrom) {
-      auto bytes = std::make_unique<PagedBytes>(static_cast<std::size_t>(size));
+      auto bytes = std::make_unique<PagedBytes>(size);
       bytes->ReadFrom(handle_->fd);
       return bytes;
     }
     if (size != 0) {
-      void* data = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
-                          MAP_PRIVATE | MAP_POPULATE, handle_->fd, 0);
+      void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle_->fd, 0);
       if (data != MAP_FAILED) {
-        if (BusErrorGuard::Watch(data, static_cast<std::size_t>(size))) {
-          auto* mapped = new (std::nothrow) MappedBytes(data, static_cast<std::size_t>(size));
+        if (BusErrorGuard::Watch(data, size)) {
+          auto* mapped = new (std::nothrow) MappedBytes(data, size);
           if (mapped == nullptr) {
             BusErrorGuard::Release();
-            ::munmap(data, static_cast<std::size_t>(size));
+            ::munmap(data, size);
             throw EOutOfMemory(kOutOfMemory);
           }
           return std::unique_ptr<FileBytes>(mapped);
         }
-        ::munmap(data, static_cast<std::size_t>(size));
+        ::munmap(data, size);
       }
       // A file system that cannot map files, or a second mapping while one
       // is watched, is read the ordinary way.
     }
-    auto bytes = std::make_unique<HeapBytes>(static_cast<std::size_t>(size));
+    auto bytes = std::make_unique<HeapBytes>(size);
     std::size_t done = 0;
     while (done < size) {
       const ssize_t got = ::read(handle_->fd, bytes->Data() + done, size - done);

@@ -118,10 +118,10 @@ std::unique_ptr<FileBytes> TFileStream::ReadAll() {
   if (const std::optional<std::uint64_t> size = RegularFileSize()) {
     // A 32-bit process has 2 GiB of address space: a picture that cannot be
     // held fails as out of memory before anything is asked of the system.
-    if (*size > SIZE_MAX / 2) throw EOutOfMemory(kOutOfMemory);
-    auto bytes = std::make_unique<PagedBytes>(static_cast<std::size_t>(*size));
+    const std::size_t bytes_in_file = BlockBytes(*size);
+    auto bytes = std::make_unique<PagedBytes>(bytes_in_file);
     std::size_t done = 0;
-    if (!ReadFully(handle_->handle, bytes->Data(), static_cast<std::size_t>(*size), 0, done))
+    if (!ReadFully(handle_->handle, bytes->Data(), bytes_in_file, 0, done))
       throw EReadError(kStreamReadError);
     bytes->Shrink(done);
     return bytes;

@@ -34,6 +34,11 @@ PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
   return *this;
 }
 
+std::size_t BlockBytes(std::uint64_t bytes) {
+  if (bytes > kMostBlockBytes) ThrowOutOfMemory();
+  return static_cast<std::size_t>(bytes);
+}
+
 std::size_t RoundUpTo(std::size_t bytes, std::size_t unit) {
   if (bytes > SIZE_MAX - unit) return 0;
   return (bytes + unit - 1) / unit * unit;

@@ -12,6 +12,16 @@
 
 namespace nuvrel {
 
+// The most bytes one block of memory may take: half the address space. A
+// 32-bit process has 2 to 4 GiB of it in all, so a larger block could never
+// be had there, and sizes near the whole space would not even fit in a
+// size_t; a 64-bit process meets the system's limits long before.
+inline constexpr std::uint64_t kMostBlockBytes = SIZE_MAX / 2;
+// `bytes`, worked out in 64 bits, as a size_t; EOutOfMemory when it passes
+// kMostBlockBytes. Every size that may come from a picture's header passes
+// through here before memory is asked for it.
+std::size_t BlockBytes(std::uint64_t bytes);
+
 // Reserves address space for `bytes` bytes, readable and writable, or
 // returns nullptr. From offset `large_from` on (kNoLargePages: nowhere) the
 // system is asked to back it with large pages where it can: they take half
@@ -98,7 +108,7 @@ template <typename T>
 class PageArray {
  public:
   PageArray() = default;
-  explicit PageArray(std::size_t count, std::size_t large_from = kLargeFrom)
+  explicit PageArray(std::uint64_t count, std::size_t large_from = kLargeFrom)
       : pages_(BytesFor(count), large_from) {}
 
   bool Empty() const { return pages_.Data() == nullptr; }
@@ -107,9 +117,9 @@ class PageArray {
   T* Data() const { return static_cast<T*>(pages_.Data()); }
 
  private:
-  static std::size_t BytesFor(std::size_t count) {
-    if (count > SIZE_MAX / sizeof(T)) ThrowOutOfMemory();
-    return count * sizeof(T);
+  static std::size_t BytesFor(std::uint64_t count) {
+    if (count > kMostBlockBytes / sizeof(T)) ThrowOutOfMemory();
+    return static_cast<std::size_t>(count * sizeof(T));
   }
 
   static constexpr std::size_t kLargeFrom = std::size_t{512} << 10;

@@ -26,11 +26,12 @@ constexpr std::size_t kFewSmallPagesFor = std::size_t{64} << 10;
 
 }  // namespace
 
-TextBuffer::TextBuffer(std::size_t expected, Pages pages) : pages_(pages) {
-  std::size_t bytes = WholeSpace(expected == 0 ? 1 : expected);
-  if (bytes == 0) throw EOutOfMemory(kOutOfMemory);
-  data_ = static_cast<char*>(ReservePages(bytes, SmallFor()));
-  if (data_ == nullptr && bytes > kFallbackSpace) {
+TextBuffer::TextBuffer(std::uint64_t expected, Pages pages) : pages_(pages) {
+  std::size_t bytes = expected <= kMostBlockBytes
+                          ? WholeSpace(std::max<std::size_t>(1, static_cast<std::size_t>(expected)))
+                          : 0;
+  if (bytes != 0) data_ = static_cast<char*>(ReservePages(bytes, SmallFor()));
+  if (data_ == nullptr && (bytes == 0 || bytes > kFallbackSpace)) {
     bytes = kFallbackSpace;
     data_ = static_cast<char*>(ReservePages(bytes, SmallFor()));
   }

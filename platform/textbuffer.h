@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,10 @@ class TextBuffer {
   enum class Pages { kSmallFirst, kLarge };
   TextBuffer() = default;
   // Reserves address space for `expected` bytes; asking for more than will
-  // be written costs no memory. Throws EOutOfMemory.
-  explicit TextBuffer(std::size_t expected, Pages pages = Pages::kSmallFirst);
+  // be written costs no memory. An estimate the system cannot reserve (or
+  // that no block of this process could hold) gets less space first, and
+  // the text grows past it when it must. Throws EOutOfMemory.
+  explicit TextBuffer(std::uint64_t expected, Pages pages = Pages::kSmallFirst);
   ~TextBuffer();
   TextBuffer(TextBuffer&& other) noexcept;
   TextBuffer& operator=(TextBuffer&& other) noexcept;

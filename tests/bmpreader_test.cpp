@@ -588,6 +588,20 @@ TEST(Bmp, RleLimitIsCheckedBeforeTheMemoryIsTaken) {
   EXPECT_TRUE(out.mask.IsBlack(0, 0));
 }
 
+// With the limit lifted, a run-length picture's header can ask for more than
+// any address space holds (2^59 bytes of mask, 2^57 of edges): out of
+// memory, whether it would be a mask or its rows' edges, never a size that
+// wrapped in a 32-bit size_t and memory too small for what is written.
+TEST(Bmp, RleHeaderNoAddressSpaceHoldsIsOutOfMemory) {
+  BmpLayout layout = Layout(40, 8, kBiRle8);
+  layout.fields.width = kInt32Max;
+  layout.fields.height = kInt32Max;
+  const Bytes bytes = BuildBmp({"."}, layout);
+  const BmpLimits lifted{.max_rle_mask_bytes = ~std::uint64_t{0}};
+  EXPECT_THROW(ReadBmp(bytes, lifted), EOutOfMemory);
+  EXPECT_THROW(ReadBmpCompact(bytes, lifted), EOutOfMemory);
+}
+
 // ---- Every prefix of a valid file ----
 
 class PrefixTest : public ::testing::TestWithParam<NamedLayout> {};

@@ -27,13 +27,20 @@ struct Outcome {
   std::string err;
 };
 
+// The tool as the shell starts it: through what runs this build's programs
+// where the machine cannot (NUVREL_CLI_RUNNER, empty where it can).
+std::string CluesCommand() {
+  const std::string runner = NUVREL_CLI_RUNNER;
+  return (runner.empty() ? "" : "'" + runner + "' ") + "'" NUVREL_CLI_PATH "'";
+}
+
 // Runs nuvrel-clues with the arguments (already quoted for the shell) in the
 // test's folder, capturing both output streams.
 Outcome RunClues(const TempDir& dir, const std::string& args, std::string out = "") {
   const bool keep = !out.empty();
   if (out.empty()) out = dir.File(".stdout");
   const std::string err = dir.File(".stderr");
-  const std::string command = "cd '" + dir.Path().string() + "' && '" NUVREL_CLI_PATH "' " + args +
+  const std::string command = "cd '" + dir.Path().string() + "' && " + CluesCommand() + " " + args +
                               " >'" + out + "' 2>'" + err + "'";
   const int raw = std::system(command.c_str());
   Outcome run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, keep ? "" : ReadFile(out), ReadFile(err)};

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -14,8 +16,10 @@
 
 #include "clues/cluetext.h"
 #include "clues/kernel.h"
+#include "clues/passes.h"
 #include "cpu/isa.h"
 #include "platform/exceptions.h"
+#include "platform/pages.h"
 #include "tests/support/cluecheck.h"
 #include "tests/support/grid.h"
 #include "tests/support/kernels.h"
@@ -256,6 +260,73 @@ TEST(ClueTextEngine, LongRunsAreWrittenInFull) {
     const std::string row_text = BuildClueText(row);
     EXPECT_TRUE(row_text.ends_with("\r\n10 123456 \r\n")) << row_text.substr(row_text.size() - 20);
   }
+}
+
+// Rows in a file that the text must not have read.
+class UnreadRows final : public PackedRowFile {
+ public:
+  void ReadStored(std::uint64_t, std::uint64_t, std::uint8_t*) const override {
+    ADD_FAILURE() << "rows were read before the room for the text was checked";
+    throw EReadError(kStreamReadError);
+  }
+};
+
+// A picture whose text needs a block of memory larger than this process can
+// hold is out of memory when its text is planned, before any of it is
+// written or any row read: both ways of building it stop at once. In a
+// 32-bit process these need 2 GiB and more: the room for one line of a
+// picture 2^31 - 1 pixels tall or wide, a band of 64 rows of a 1-bit file
+// 2^28 pixels wide, and the table of column words of 2^34 blocks (which
+// came to 0 entries in a 32-bit size_t). A 64-bit process holds them all.
+TEST(ClueTextEngine, RoomNoBlockOfThisProcessHoldsIsOutOfMemoryAtOnce) {
+  constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+  const UnreadRows file;
+  const auto packed = [&file](std::int32_t width, std::int32_t height) {
+    PackedRows rows;
+    rows.row_bytes = (static_cast<std::size_t>(width) + 31) / 32 * 4;
+    rows.file = &file;
+    return BlackMask::Borrow(width, height, rows);
+  };
+  struct Case {
+    const char* name;
+    std::int32_t width;
+    std::int32_t height;
+    bool rows_in_file;  // or a mask
+    std::uint64_t need;
+  };
+  const Case cases[] = {
+      {"tall column line", 8, kInt32Max, true, std::uint64_t{kInt32Max} + 16},
+      {"wide row line", kInt32Max, 1, false, std::uint64_t{kInt32Max} + 16},
+      {"band of a file's rows", 1 << 28, 64, true, std::uint64_t{64} << 25},
+      {"column words' table", 1 << 23, 1 << 23, true, (std::uint64_t{1} << 34) * sizeof(void*)},
+  };
+  int checked = 0;
+  for (const Case& c : cases) {
+    if (c.need <= kMostBlockBytes) continue;
+    SCOPED_TRACE(c.name);
+    const BlackMask mask =
+        c.rows_in_file ? packed(c.width, c.height) : BlackMask(c.width, c.height);
+    EXPECT_THROW(ClueTextStream{mask}, EOutOfMemory);
+    EXPECT_THROW(BuildClueTextPieces(mask), EOutOfMemory);
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "this process holds the room of every one of these pictures";
+}
+
+// A narrow, tall picture's column pass takes a buffer as large as its mask,
+// not one for a whole group of 8 strips, which for this mask of 256 MiB
+// would be 2 GiB: more than one block of a 32-bit process may have.
+TEST(ClueTextEngine, NarrowTallPictureColumnsNeedNoMoreThanItsMask) {
+  BlackMask mask(64, 1 << 25);
+  for (std::int32_t y = 0; y < mask.Height(); ++y)
+    mask.Row(y)[0] = ~std::uint64_t{0};
+  const std::unique_ptr<PicturePasses> passes = MakePasses(mask);
+  TextBuffer text(1);
+  passes->NewWorker(0)->Columns(0, 1, text);
+  std::string expected;
+  for (int x = 0; x < 64; ++x)
+    expected += "33554432 \r\n";
+  EXPECT_EQ(text.View(), expected);
 }
 
 }  // namespace

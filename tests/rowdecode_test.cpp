@@ -4,12 +4,17 @@
 // against one thread, with odd row paddings and both row orders; run-length
 // data split between two threads against one; and large pictures, which the
 // reader decodes on two threads, against the grids they were built from,
-// and large files loaded a few rows at a time against the reader.
+// and large files loaded a few rows at a time against the reader; files
+// past 4 GiB, and pictures too large for the process, as the loader takes
+// them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
 #include <span>
@@ -23,10 +28,11 @@
 #include "bmp/bmprows.h"
 #include "clues/cluetext.h"
 #include "cpu/isa.h"
+#include "graphics/bitmap.h"
 #include "picture/blackmask.h"
 #include "picture/edgerows.h"
-#include "graphics/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/pages.h"
 #include "platform/threadpolicy.h"
 #include "tests/support/bmpbuilder.h"
 #include "tests/support/grid.h"
@@ -685,6 +691,124 @@ TEST(Bmp, LargeFilesDecodedAsTheyAreReadMatchTheReader) {
     }
   }
   EXPECT_EQ(checked, 4);
+}
+
+// A file made of `head`, then nothing (a hole that costs no disk) up to
+// `rows_at`, then `rows`, then nothing up to `size` bytes in all: a large
+// file of which only the headers and the rows are written.
+void WriteSparseFile(const std::string& name, const Bytes& head, std::uint64_t rows_at,
+                     const Bytes& rows, std::uint64_t size) {
+  WriteFile(name, head);
+  std::filesystem::resize_file(name, rows_at);
+  {
+    std::ofstream out(name, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(rows.data()),
+              static_cast<std::streamsize>(rows.size()));
+    ASSERT_TRUE(out.good()) << name;
+  }
+  std::filesystem::resize_file(name, size);
+}
+
+// A file past 4 GiB is opened, sized and read as any other: its rows start
+// just below 4 GiB (the furthest a pixel offset reaches), past what a
+// 32-bit offset counts, a 1-bit picture's rows lent from the file and a
+// 24-bit one's decoded as they are read.
+TEST(Bmp, PictureFarIntoAFilePastFourGiBIsRead) {
+  TempDir dir;
+  constexpr std::uint64_t kRowsAt = 0xFFFF0000u;
+  constexpr std::uint64_t kSize = (std::uint64_t{1} << 32) + (std::uint64_t{1} << 16);
+  const Grid grid = {"#..#.##", ".##...#", "#######", "......."};
+  int checked = 0;
+  for (const NamedLayout& l : StandardLayouts()) {
+    if (l.name != "pal1" && l.name != "top_down_rgb24") continue;
+    SCOPED_TRACE(l.name);
+    BmpLayout layout = l.layout;
+    layout.fields.pixel_offset = static_cast<std::uint32_t>(kRowsAt);
+    const Bytes bytes = BuildBmp(grid, layout);
+    const Bytes rows = EncodePixels(grid, layout);
+    const std::string name = dir.File(l.name + ".bmp");
+    WriteSparseFile(name,
+                    Bytes(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(rows.size())),
+                    kRowsAt, rows, kSize);
+    ASSERT_EQ(std::filesystem::file_size(name), kSize);
+    TBitmap bitmap;
+    bitmap.LoadFromFile(name);
+    EXPECT_EQ(bitmap.Mask().IsPacked(), l.layout.bits == 1);
+    EXPECT_EQ(BuildClueText(bitmap), ReferenceClueText(grid, 7));
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2);
+}
+
+// A picture whose file this process cannot hold, or whose mask it cannot,
+// is out of memory when it is loaded, before any of its rows is read: in a
+// 32-bit process a mask of 4 GiB would come to 0 bytes in a size_t, and one
+// of 3 GiB passes the half of the address space a block may have. The
+// files are headers and holes; a 64-bit process holds every one of these
+// pictures, and would spend minutes on them.
+TEST(Bmp, PictureThisProcessCannotHoldIsOutOfMemoryAtOnce) {
+  TempDir dir;
+  struct Case {
+    std::string name;
+    std::string layout;
+    std::int32_t width;
+    std::int32_t height;
+    std::uint64_t file_size;  // 0: as the rows need
+    std::uint64_t need;       // the block of memory the picture asks for
+  };
+  const Case cases[] = {
+      // 4 bits, a pixel a row: 4 bytes a row in the file, a word in the mask.
+      {"mask_of_4_GiB", "h200_pal4", 1, 1 << 29, 0, BlackMask::BytesFor(1, 1 << 29)},
+      {"mask_of_3_GiB", "h200_pal4", 1, 3 << 27, 0, BlackMask::BytesFor(1, 3 << 27)},
+      // Run-length data is read whole: a file of 3 GiB.
+      {"rle_file_of_3_GiB", "rle8", 64, 64, std::uint64_t{3} << 30, std::uint64_t{3} << 30},
+  };
+  int checked = 0;
+  for (const Case& c : cases) {
+    if (c.need <= kMostBlockBytes) continue;
+    SCOPED_TRACE(c.name);
+    for (const NamedLayout& l : StandardLayouts()) {
+      if (l.name != c.layout) continue;
+      BmpLayout layout = l.layout;
+      layout.fields.width = c.width;
+      layout.fields.height = c.height;
+      const Bytes head = BuildBmp({"#"}, layout);
+      const std::uint64_t stride =
+          (static_cast<std::uint64_t>(c.width) * layout.bits + 31) / 32 * 4;
+      const std::uint64_t size = c.file_size != 0
+                                     ? c.file_size
+                                     : head.size() + stride * static_cast<std::uint64_t>(c.height);
+      const std::string name = dir.File(c.name + ".bmp");
+      WriteSparseFile(name, head, head.size(), {}, size);
+      TBitmap bitmap;
+      EXPECT_THROW(bitmap.LoadFromFile(name), EOutOfMemory);
+      std::filesystem::remove(name);
+      ++checked;
+    }
+  }
+  if (checked == 0) GTEST_SKIP() << "this process holds every one of these pictures";
+}
+
+// A mask gets the memory its size asks for, or is out of memory: never less
+// memory than its rows take. Counted in a 32-bit size_t these sizes (4 GiB,
+// 4 GiB and 128 KiB, 2^59 bytes) would come to 0 bytes, 128 KiB and 3.75
+// GiB; a 64-bit process reserves the first two (untouched, they cost
+// nothing) unless the system refuses.
+TEST(Bmp, MaskTakesTheMemoryItsSizeAsksOrIsOutOfMemory) {
+  constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {
+      {64, 1 << 29}, {1 << 20, 32769}, {kInt32Max, kInt32Max}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const std::uint64_t bytes = BlackMask::BytesFor(width, height);
+    try {
+      const BlackMask mask(width, height);
+      EXPECT_LE(bytes, kMostBlockBytes);
+      EXPECT_GE(mask.PageBytes(), bytes);
+    } catch (const EOutOfMemory&) {
+      // No block of this process holds it, or the system would not give it.
+    }
+  }
 }
 
 }  // namespace

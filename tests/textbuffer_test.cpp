@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/memo.h"
+#include "platform/pages.h"
 #include "tests/support/tempdir.h"
 
 namespace nuvrel {
@@ -19,16 +21,23 @@ namespace {
 constexpr TextBuffer::Pages kBothPages[] = {TextBuffer::Pages::kSmallFirst,
                                             TextBuffer::Pages::kLarge};
 
+// Appends the numbers from 0 up to `count`, each followed by `end`, and
+// returns what it appended.
+std::string AppendNumbers(TextBuffer& text, int count, const char* end) {
+  std::string appended;
+  for (int i = 0; i < count; ++i) {
+    const std::string part = std::to_string(i) + end;
+    text.Append(part);
+    appended += part;
+  }
+  return appended;
+}
+
 TEST(TextBuffer, GrowsPastItsFirstEstimateKeepingItsText) {
   for (const TextBuffer::Pages pages : kBothPages) {
     SCOPED_TRACE(pages == TextBuffer::Pages::kLarge ? "large pages" : "small pages first");
     TextBuffer text(1, pages);
-    std::string expected;
-    for (int i = 0; i < 300000; ++i) {
-      const std::string part = std::to_string(i) + ' ';
-      text.Append(part);
-      expected += part;
-    }
+    const std::string expected = AppendNumbers(text, 300000, " ");
     EXPECT_EQ(text.View(), expected);
     TextBuffer moved = std::move(text);
     EXPECT_EQ(moved.View(), expected);
@@ -57,13 +66,25 @@ TEST(TextBuffer, LargeEstimateKeepsItsTextAcrossTrimAndGrowth) {
     }
     text.Trim();
     ASSERT_EQ(text.View(), expected);
-    for (int i = 0; i < 200000; ++i) {
-      const std::string part = std::to_string(i) + "\r\n";
-      text.Append(part);
-      expected += part;
-    }
+    expected += AppendNumbers(text, 200000, "\r\n");
     EXPECT_GT(text.Size(), kEstimate);
     EXPECT_EQ(text.View(), expected);
+  }
+}
+
+// An estimate is the most a text can take, which for a large picture may be
+// more than the system reserves or than a size_t counts: the buffer starts
+// smaller and grows as the text needs.
+TEST(TextBuffer, EstimateNoSpaceHoldsStartsSmallerAndGrows) {
+  for (const std::uint64_t estimate :
+       {~std::uint64_t{0}, std::uint64_t{SIZE_MAX}, kMostBlockBytes + 1, std::uint64_t{1} << 47}) {
+    for (const TextBuffer::Pages pages : kBothPages) {
+      SCOPED_TRACE(std::to_string(estimate) +
+                   (pages == TextBuffer::Pages::kLarge ? ", large pages" : ", small pages first"));
+      TextBuffer text(estimate, pages);
+      const std::string expected = AppendNumbers(text, 20000, " ");
+      EXPECT_EQ(text.View(), expected);
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 # missing. Sourced by run.sh and test.sh.
 set -euo pipefail
 
+# g++-multilib builds the 32-bit Linux build (gcc -m32, build-i686/), and
+# qemu-user-static runs its programs where the kernel runs no 32-bit ones.
 nuvrel_packages=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev
@@ -11,6 +13,7 @@ nuvrel_packages=(
   xvfb xauth
   libcairo2-dev fonts-dejavu-core
   poppler-utils libxml2-utils
+  g++-multilib qemu-user-static
 )
 
 # The Windows builds' own: the cross compilers (the -posix thread variants,

@@ -10,10 +10,12 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "clues/press.h"
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
+#include "tests/support/bmpbuilder.h"
 #include "tests/support/tempdir.h"
 #include "tests/win32/windowtext_win32.h"
 
@@ -26,20 +28,8 @@ using test::TempDir;
 using test::WriteFile;
 
 // A 1 x 1 24-bit picture, black.
-std::string BlackDot() {
-  std::string bmp("BM", 2);
-  auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      bmp.push_back(static_cast<char>(v >> (8 * i)));
-  };
-  auto u16 = [&](std::uint16_t v) {
-    bmp.push_back(static_cast<char>(v));
-    bmp.push_back(static_cast<char>(v >> 8));
-  };
-  u32(58), u32(0), u32(54);
-  u32(40), u32(1), u32(1), u16(1), u16(24), u32(0), u32(4), u32(0), u32(0), u32(0), u32(0);
-  bmp += std::string(4, '\0');
-  return bmp;
+std::vector<std::uint8_t> BlackDot() {
+  return test::BuildBmp(test::Grid{"#"}, test::BmpLayout{});
 }
 
 struct FailureCase {

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# nuvrel-clues.exe under Wine against the Linux build's nuvrel-clues, on
-# pictures of every layout the reader knows, good and damaged: the same exit
-# status, the same message, and the same clue bytes, both on standard output
-# ("-": binary, no CR CR LF) and in a clue file. The pictures are the Linux
-# build's seeds (fuzz_seeds: every layout, three small pictures each), five
-# damaged copies of each layout's largest, and the public BMP suite when it
-# is beside the project.
-# compare_clues.sh LINUX_BUILD WINDOWS_CLUES SUITE_DIR EMULATOR...
+# Another build's nuvrel-clues against the 64-bit Linux build's, on pictures
+# of every layout the reader knows, good and damaged: the same exit status,
+# the same message, and the same clue bytes, both on standard output ("-":
+# binary, no CR CR LF) and in a clue file. The other build is a Windows one
+# (run under Wine) or the 32-bit Linux one (natively, or under
+# qemu-i386-static). The pictures are the Linux build's seeds (fuzz_seeds:
+# every layout, three small pictures each), five damaged copies of each
+# layout's largest, and the public BMP suite when it is beside the project.
+# compare_clues.sh LINUX_BUILD OTHER_CLUES SUITE_DIR windows|posix [EMULATOR...]
+# The fourth argument says how the other build names the clue file: a
+# Windows name with backslashes, or the POSIX one.
 set -uo pipefail
 linux_build=$1
-windows=$2
+other=$2
 suite=$3
-shift 3
+names=$4
+shift 4
 emulator=("$@")
 linux=$linux_build/nuvrel-clues
 seeds=$linux_build/fuzz/fuzz_seeds
@@ -54,6 +58,10 @@ if [ ${#pictures[@]} -lt 100 ]; then
   echo "too few pictures: ${#pictures[@]}" >&2
   exit 1
 fi
+case $names in
+  windows) clue_file="Z:${work//\//\\}\\other.txt" ;;
+  *) clue_file=$work/other.txt ;;
+esac
 cd "$work" || exit 1
 failed=0
 compared=0
@@ -61,27 +69,26 @@ for picture in "${pictures[@]}"; do
   "$linux" "$picture" - >"$work/linux.out" 2>"$work/linux.err"
   linux_status=$?
   # The program never fails without a message: a failure without one is
-  # Wine that could not start it (seen once in hundreds of runs on a loaded
-  # machine), tried again, once, and said.
+  # the emulator that could not start it (Wine, seen once in hundreds of
+  # runs on a loaded machine), tried again, once, and said.
   for try in 1 2; do
-    "${emulator[@]}" "$windows" "$picture" - >"$work/win.out" 2>"$work/win.err"
-    win_status=$?
-    [ $win_status -ne 0 ] && [ ! -s "$work/win.err" ] && [ $try = 1 ] || break
-    echo "Wine did not run $picture (status $win_status): once more"
+    "${emulator[@]}" "$other" "$picture" - >"$work/other.out" 2>"$work/other.err"
+    other_status=$?
+    [ $other_status -ne 0 ] && [ ! -s "$work/other.err" ] && [ $try = 1 ] || break
+    echo "the other build did not run on $picture (status $other_status): once more"
   done
-  # Named with backslashes, the Windows way, for the file output.
-  "${emulator[@]}" "$windows" "$picture" "Z:${work//\//\\}\\win.txt" >/dev/null 2>&1
+  "${emulator[@]}" "$other" "$picture" "$clue_file" >/dev/null 2>&1
   file_status=$?
-  if [ $linux_status -ne $win_status ] || [ $linux_status -ne $file_status ] ||
-    ! cmp -s "$work/linux.out" "$work/win.out" || ! cmp -s "$work/linux.err" "$work/win.err"; then
-    echo "DIFFERS: $picture (status $linux_status, $win_status, $file_status)"
-    head -c 300 "$work/linux.err" "$work/win.err"
+  if [ $linux_status -ne $other_status ] || [ $linux_status -ne $file_status ] ||
+    ! cmp -s "$work/linux.out" "$work/other.out" || ! cmp -s "$work/linux.err" "$work/other.err"; then
+    echo "DIFFERS: $picture (status $linux_status, $other_status, $file_status)"
+    head -c 300 "$work/linux.err" "$work/other.err"
     failed=$((failed + 1))
-  elif [ $linux_status -eq 0 ] && ! cmp -s "$work/linux.out" "$work/win.txt"; then
+  elif [ $linux_status -eq 0 ] && ! cmp -s "$work/linux.out" "$work/other.txt"; then
     echo "CLUE FILE DIFFERS: $picture"
     failed=$((failed + 1))
   fi
-  rm -f "$work/win.txt"
+  rm -f "$work/other.txt"
   compared=$((compared + 1))
 done
 echo "compared $compared pictures, $failed differ"
