@@ -17,18 +17,8 @@ suite=$3
 names=$4
 shift 4
 emulator=("$@")
-linux=$linux_build/nuvrel-clues
-seeds=$linux_build/fuzz/fuzz_seeds
-for program in "$linux" "$seeds"; do
-  if [ ! -x "$program" ]; then
-    echo "no Linux build of $(basename "$program") at $program: build it first" >&2
-    exit 1
-  fi
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/layouts"
-"$seeds" "$work/layouts" >/dev/null || exit 1
+source "$(dirname "$0")/layouts.sh"
+seed_layouts "$linux_build" || exit 1
 for seed in "$work"/layouts/*; do
   mv "$seed" "$seed.bmp"
 done

@@ -15,6 +15,7 @@
 
 #include "solver/linesolver.h"
 #include "solver/solver.h"
+#include "tests/support/puzzles.h"
 
 namespace nuvrel::solver {
 namespace {
@@ -22,24 +23,18 @@ namespace {
 using Picture = std::vector<std::uint8_t>;
 
 Picture PictureOf(std::uint32_t bits, std::size_t cells) {
-  Picture picture(cells);
-  for (std::size_t c = 0; c < cells; ++c)
-    picture[c] = (bits >> c) & 1u;
-  return picture;
+  return test::CellsFromBits(bits, cells);
 }
 
-// The rows' clues, then the columns', as the search takes them.
+// The rows' clues of one picture, then the columns' of another, as the
+// search takes them.
 std::vector<std::vector<std::uint32_t>> CluesOf(const Picture& rows_of, const Picture& columns_of,
                                                 std::size_t width, std::size_t height) {
-  std::vector<std::vector<std::uint32_t>> clues;
-  for (std::size_t y = 0; y < height; ++y)
-    clues.push_back(BlocksOf(std::span(rows_of).subspan(y * width, width)));
-  for (std::size_t x = 0; x < width; ++x) {
-    Picture column;
-    for (std::size_t y = 0; y < height; ++y)
-      column.push_back(columns_of[y * width + x]);
-    clues.push_back(BlocksOf(column));
-  }
+  const auto w = static_cast<int>(width);
+  const auto h = static_cast<int>(height);
+  std::vector<std::vector<std::uint32_t>> clues = test::PuzzleFromCells(rows_of, w, h).rows;
+  for (auto& column : test::PuzzleFromCells(columns_of, w, h).columns)
+    clues.push_back(std::move(column));
   return clues;
 }
 

@@ -20,6 +20,7 @@
 
 #include "solver/linesolver.h"
 #include "tests/support/grid.h"
+#include "tests/support/puzzles.h"
 
 namespace nuvrel::solver {
 namespace {
@@ -27,10 +28,7 @@ namespace {
 using Picture = std::vector<std::uint8_t>;
 
 Picture PictureOf(std::uint32_t bits, std::size_t cells) {
-  Picture picture(cells);
-  for (std::size_t c = 0; c < cells; ++c)
-    picture[c] = (bits >> c) & 1u;
-  return picture;
+  return test::CellsFromBits(bits, cells);
 }
 
 Picture PictureOf(const std::vector<std::string>& rows) {
@@ -38,17 +36,7 @@ Picture PictureOf(const std::vector<std::string>& rows) {
 }
 
 Puzzle PuzzleOf(const Picture& picture, int width, int height) {
-  Puzzle puzzle{width, height, {}, {}};
-  for (int y = 0; y < height; ++y) {
-    puzzle.rows.push_back(BlocksOf(std::span(picture).subspan(y * width, width)));
-  }
-  for (int x = 0; x < width; ++x) {
-    Picture column;
-    for (int y = 0; y < height; ++y)
-      column.push_back(picture[y * width + x]);
-    puzzle.columns.push_back(BlocksOf(column));
-  }
-  return puzzle;
+  return test::PuzzleFromCells(picture, width, height);
 }
 
 std::string KeyOf(const Puzzle& puzzle) {
