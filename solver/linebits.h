@@ -26,7 +26,10 @@ struct LineBits {
   std::uint64_t black[kLineWords] = {};
 
   void Set(std::size_t p, std::uint8_t value) {
-    (value == kBlack ? black : white)[p / 64] |= std::uint64_t{1} << (p % 64);
+    // Through a pointer: GCC 12 with its undefined-behaviour sanitizer
+    // writes to the wrong place for a subscript of (c ? black : white).
+    std::uint64_t* words = value == kBlack ? black : white;
+    words[p / 64] |= std::uint64_t{1} << (p % 64);
   }
   void Clear(std::size_t p) {
     white[p / 64] &= ~(std::uint64_t{1} << (p % 64));
