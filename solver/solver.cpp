@@ -130,7 +130,10 @@ class Engine {
   };
   Outcome Probe(Branch* best, std::size_t from, std::size_t to);
   Outcome Search(const Branch& root_branch);
-  Outcome Learn(LearningSearch& search, Solutions& found, Looks& looks) const;
+  // The learning search's solutions into `found`, its clock its own (that
+  // tells its own progress), stopped also when `decided_beside` is set.
+  Outcome Learn(LearningSearch& search, Solutions& found,
+                const std::atomic<bool>* decided_beside) const;
   // The depth-first search here and the learning one on its own thread,
   // the first to decide stopping the other.
   Outcome SideBySide(const Branch& best);
@@ -566,7 +569,19 @@ Engine::Outcome Engine::Search(const Branch& root_branch) {
 // solutions one at a time, each ruled out before the next is sought, until
 // two are known or none is left. Reads the engine; what it finds goes into
 // `found`, so that it can run beside the depth-first search.
-Engine::Outcome Engine::Learn(LearningSearch& search, Solutions& found, Looks& looks) const {
+Engine::Outcome Engine::Learn(LearningSearch& search, Solutions& found,
+                              const std::atomic<bool>* decided_beside) const {
+  Looks looks(
+      options_,
+      [&] {
+        Progress progress;
+        progress.stage = Progress::Stage::kSearch;
+        progress.open = search.Open();
+        progress.solutions = !goal_.empty() || !found.first.empty() ? 1 : 0;
+        progress.dead_ends = search.Conflicts();
+        return progress;
+      },
+      decided_beside);
   const TickFunction tick = [&looks](std::uint64_t work) { return looks.Tick(work); };
   for (;;) {
     const std::vector<std::uint8_t>& known = goal_.empty() ? found.first : goal_;
@@ -588,17 +603,6 @@ Engine::Outcome Engine::SideBySide(const Branch& best) {
   std::atomic<int> first{0};
   LearningSearch search(width_, height_, clues_, cells_);
   Solutions learnt = found_;
-  Looks learn_looks(
-      options_,
-      [&] {
-        Progress progress;
-        progress.stage = Progress::Stage::kSearch;
-        progress.open = search.Open();
-        progress.solutions = !goal_.empty() || !learnt.first.empty() ? 1 : 0;
-        progress.dead_ends = search.Conflicts();
-        return progress;
-      },
-      &decided);
   looks_.Beside(&decided);
   Outcome searched = Outcome::kStopped;
   Outcome learned = Outcome::kStopped;
@@ -620,7 +624,7 @@ Engine::Outcome Engine::SideBySide(const Branch& best) {
       },
       [&] {
         try {
-          learned = Learn(search, learnt, learn_looks);
+          learned = Learn(search, learnt, &decided);
           if (learned != Outcome::kStopped) decide(2);
         } catch (...) {
           failed[1] = std::current_exception();
@@ -723,7 +727,7 @@ Result Engine::Run() {
     outcome = SideBySide(best);
   } else {
     LearningSearch search(width_, height_, clues_, cells_);
-    outcome = Learn(search, found_, looks_);
+    outcome = Learn(search, found_, nullptr);
     result_.search_steps = search.Decisions();
     result_.conflicts = search.Conflicts();
   }

@@ -534,6 +534,34 @@ TEST(Solver, TheClockStopsItWithUnknown) {
   EXPECT_EQ(looks, 1);
 }
 
+// The search's progress is its own, whether it runs alone (a machine of one
+// processor) or beside the depth-first one: its dead ends so far, and the
+// cells it has not fixed for good, fewer as it learns.
+TEST(Solver, TellsTheLearningSearchsProgress) {
+  const Picture picture = Noise(30, 30, 3);
+  const Puzzle puzzle = PuzzleOf(picture, 30, 30);
+  for (const Searches searches : {Searches::kLearning, Searches::kSideBySide}) {
+    std::vector<Progress> told;
+    Options options = SearchOptions(searches);
+    options.work_between_looks = 1 << 12;
+    options.progress = [&](const Progress& now) { told.push_back(now); };
+    const Result result = Solve(puzzle, options);
+    ASSERT_EQ(result.verdict, Verdict::kMultiple);
+    ASSERT_GT(result.conflicts, 0u);
+    std::uint64_t dead_ends = 0;
+    std::uint64_t open = 900;
+    for (const Progress& now : told) {
+      if (now.stage != Progress::Stage::kSearch) continue;
+      EXPECT_GE(now.dead_ends, dead_ends);
+      EXPECT_LE(now.open, open);
+      dead_ends = now.dead_ends;
+      open = now.open;
+    }
+    EXPECT_GT(dead_ends, 0u) << static_cast<int>(searches);
+    EXPECT_LE(dead_ends, result.conflicts);
+  }
+}
+
 TEST_P(SolverBySearch, NoiseIsMultipleWithOrWithoutItsGoal) {
   const Searches searches = GetParam();
   for (const unsigned seed : {1u, 2u, 3u}) {
