@@ -599,49 +599,38 @@ Engine::Outcome Engine::Learn(LearningSearch& search, Solutions& found,
 
 Engine::Outcome Engine::SideBySide(const Branch& best) {
   std::atomic<bool> decided{false};
-  // Which search decided first: 1 the depth-first one, 2 the learning one.
-  std::atomic<int> first{0};
+  // Which search decided first: 0 the depth-first one, 1 the learning one.
+  std::atomic<int> first{-1};
   LearningSearch search(width_, height_, clues_, cells_);
   Solutions learnt = found_;
   looks_.Beside(&decided);
-  Outcome searched = Outcome::kStopped;
-  Outcome learned = Outcome::kStopped;
+  Outcome outcomes[2] = {Outcome::kStopped, Outcome::kStopped};
   std::exception_ptr failed[2];
-  const auto decide = [&](int who) {
-    int none = 0;
-    first.compare_exchange_strong(none, who);
+  // Runs search `who`: the first to decide, or to fail, stops the other.
+  const auto run = [&](int who, const auto& searching) {
+    try {
+      outcomes[who] = searching();
+      if (outcomes[who] == Outcome::kStopped) return;
+      int none = -1;
+      first.compare_exchange_strong(none, who);
+    } catch (...) {
+      failed[who] = std::current_exception();
+    }
     decided.store(true, std::memory_order_relaxed);
   };
-  options_.side_by_side(
-      [&] {
-        try {
-          searched = Search(best);
-          if (searched != Outcome::kStopped) decide(1);
-        } catch (...) {
-          failed[0] = std::current_exception();
-          decided.store(true, std::memory_order_relaxed);
-        }
-      },
-      [&] {
-        try {
-          learned = Learn(search, learnt, &decided);
-          if (learned != Outcome::kStopped) decide(2);
-        } catch (...) {
-          failed[1] = std::current_exception();
-          decided.store(true, std::memory_order_relaxed);
-        }
-      });
+  options_.side_by_side([&] { run(0, [&] { return Search(best); }); },
+                        [&] { run(1, [&] { return Learn(search, learnt, &decided); }); });
   looks_.Beside(nullptr);
   for (const std::exception_ptr& failure : failed) {
     if (failure) std::rethrow_exception(failure);
   }
   result_.conflicts = search.Conflicts();
-  if (first.load() == 2) {
+  const int winner = first.load();
+  if (winner == 1) {
     found_ = std::move(learnt);
     result_.search_steps = search.Decisions();
-    return learned;
   }
-  return first.load() == 1 ? searched : Outcome::kStopped;
+  return winner < 0 ? Outcome::kStopped : outcomes[winner];
 }
 
 Result Engine::Run() {
