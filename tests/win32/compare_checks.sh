@@ -53,15 +53,9 @@ for puzzle in "${puzzles[@]}"; do
   "$linux" --check --time-limit 30 "$puzzle" >"$work/linux.out" 2>&1
   linux_status=$?
   linux_verdict=$(head -n 1 "$work/linux.out")
-  # A run without a word is Wine that could not start the program: once
-  # more (the program never ends a check without its verdict).
-  for try in 1 2; do
-    "${emulator[@]}" "$windows" --check --time-limit 30 "$puzzle" >"$work/win.out" 2>&1
-    win_status=$?
-    win_verdict=$(head -n 1 "$work/win.out")
-    [ -z "$win_verdict" ] && [ $try = 1 ] || break
-    echo "Wine did not run $puzzle (status $win_status): once more"
-  done
+  "${emulator[@]}" "$windows" --check --time-limit 30 "$puzzle" >"$work/win.out" 2>&1
+  win_status=$?
+  win_verdict=$(head -n 1 "$work/win.out")
   if [ "$linux_verdict" != "$win_verdict" ] || [ $linux_status -ne $win_status ]; then
     echo "DIFFERS: $puzzle: $linux_verdict ($linux_status) against $win_verdict ($win_status)"
     failed=$((failed + 1))
