@@ -66,8 +66,12 @@ bool Parse(std::span<const std::string> args, Parsed& parsed) {
       options_done = true;
       continue;
     }
-    if (arg == "--check" || arg == "--quiet") {
-      (arg == "--check" ? parsed.check : parsed.quiet) = true;
+    if (arg == "--check") {
+      parsed.check = true;
+      continue;
+    }
+    if (arg == "--quiet") {
+      parsed.quiet = true;
       continue;
     }
     bool known = false;
