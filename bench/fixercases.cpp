@@ -146,7 +146,7 @@ Picture Blobs(int size, unsigned seed) {
 nuvrel::solver::Verdict VerdictOf(const Picture& picture, int size) {
   nuvrel::solver::Options options;
   options.goal = picture;
-  return nuvrel::solver::Solve(nuvrel::fixer::PuzzleOf(size, size, picture), options).verdict;
+  return nuvrel::solver::Solve(nuvrel::solver::PuzzleOf(size, size, picture), options).verdict;
 }
 
 // The plain way to fix a picture, for comparison: flip a cell of the part

@@ -135,7 +135,7 @@ int FixPicture(const FixArgs& parsed, double limit, Clock::time_point start) {
   if (found) {
     solver::Options check_fix;
     check_fix.goal = fix.picture;
-    after = solver::Solve(fixer::PuzzleOf(puzzle.width, puzzle.height, fix.picture), check_fix);
+    after = solver::Solve(solver::PuzzleOf(puzzle.width, puzzle.height, fix.picture), check_fix);
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 

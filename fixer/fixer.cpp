@@ -419,20 +419,4 @@ Result Fix(std::int32_t width, std::int32_t height, std::span<const std::uint8_t
       .Run();
 }
 
-solver::Puzzle PuzzleOf(std::int32_t width, std::int32_t height,
-                        std::span<const std::uint8_t> picture) {
-  solver::Puzzle puzzle{width, height, {}, {}};
-  const auto w = static_cast<std::size_t>(std::max(width, 0));
-  const auto h = static_cast<std::size_t>(std::max(height, 0));
-  std::vector<std::uint8_t> line(h);
-  for (std::size_t x = 0; x < w; ++x) {
-    for (std::size_t y = 0; y < h; ++y)
-      line[y] = picture[y * w + x];
-    puzzle.columns.push_back(solver::BlocksOf(line));
-  }
-  for (std::size_t y = 0; y < h; ++y)
-    puzzle.rows.push_back(solver::BlocksOf(picture.subspan(y * w, w)));
-  return puzzle;
-}
-
 }  // namespace nuvrel::fixer

@@ -73,9 +73,4 @@ inline constexpr std::uint64_t kMaxCells = std::uint64_t{1} << 31;
 Result Fix(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> picture,
            const Options& options = {});
 
-// The puzzle of a picture of width x height cells (row-major, nonzero
-// black): the blocks of its columns and of its rows.
-solver::Puzzle PuzzleOf(std::int32_t width, std::int32_t height,
-                        std::span<const std::uint8_t> picture);
-
 }  // namespace nuvrel::fixer

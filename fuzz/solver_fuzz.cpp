@@ -28,21 +28,6 @@ using nuvrel::solver::Verdict;
   std::abort();
 }
 
-Puzzle PuzzleOf(const std::vector<std::uint8_t>& picture, int width, int height) {
-  Puzzle puzzle{width, height, {}, {}};
-  for (int y = 0; y < height; ++y) {
-    puzzle.rows.push_back(nuvrel::solver::BlocksOf(std::span(picture).subspan(
-        static_cast<std::size_t>(y * width), static_cast<std::size_t>(width))));
-  }
-  for (int x = 0; x < width; ++x) {
-    std::vector<std::uint8_t> column;
-    for (int y = 0; y < height; ++y)
-      column.push_back(picture[static_cast<std::size_t>(y * width + x)]);
-    puzzle.columns.push_back(nuvrel::solver::BlocksOf(column));
-  }
-  return puzzle;
-}
-
 // Solutions of a puzzle of at most 16 cells, counted up to 2.
 int Count(const Puzzle& puzzle) {
   const auto cells =
@@ -143,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t c = 0; c < picture.size(); ++c) {
       picture[c] = c / 8 < size ? (data[c / 8] >> (c % 8)) & 1u : 0;
     }
-    const Puzzle puzzle = PuzzleOf(picture, width, height);
+    const Puzzle puzzle = nuvrel::solver::PuzzleOf(width, height, picture);
     Check(puzzle,
           with_goal ? std::span<const std::uint8_t>(picture) : std::span<const std::uint8_t>());
     return 0;

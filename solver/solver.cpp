@@ -793,4 +793,19 @@ Result Solve(const Puzzle& puzzle, const Options& options) {
   return Engine(puzzle, options).Run();
 }
 
+Puzzle PuzzleOf(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> picture) {
+  Puzzle puzzle{width, height, {}, {}};
+  const auto w = static_cast<std::size_t>(std::max(width, 0));
+  const auto h = static_cast<std::size_t>(std::max(height, 0));
+  std::vector<std::uint8_t> line(h);
+  for (std::size_t x = 0; x < w; ++x) {
+    for (std::size_t y = 0; y < h; ++y)
+      line[y] = picture[y * w + x];
+    puzzle.columns.push_back(BlocksOf(line));
+  }
+  for (std::size_t y = 0; y < h; ++y)
+    puzzle.rows.push_back(BlocksOf(picture.subspan(y * w, w)));
+  return puzzle;
+}
+
 }  // namespace nuvrel::solver

@@ -112,4 +112,8 @@ bool Fits(const Puzzle& puzzle, std::span<const std::uint8_t> picture);
 // The block lengths of a line of cells (nonzero black).
 std::vector<std::uint32_t> BlocksOf(std::span<const std::uint8_t> line);
 
+// The puzzle of a picture of width x height cells (row-major, nonzero
+// black): the blocks of its rows and of its columns.
+Puzzle PuzzleOf(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> picture);
+
 }  // namespace nuvrel::solver

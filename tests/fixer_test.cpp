@@ -55,7 +55,7 @@ Picture Drawing(int size) {
 solver::Result LineLogicOf(const Picture& picture, int width, int height) {
   solver::Options options;
   options.probing = false;
-  return solver::Solve(PuzzleOf(width, height, picture), options);
+  return solver::Solve(solver::PuzzleOf(width, height, picture), options);
 }
 
 bool LineSolvable(const Picture& picture, int width, int height) {
@@ -298,14 +298,6 @@ TEST(Fixer, TheClockStopsItWithoutAPicture) {
 TEST(Fixer, APictureOfTheWrongSizeIsNotTakenOn) {
   EXPECT_EQ(Fix(3, 3, Picture(8, 0)).status, Status::kStopped);
   EXPECT_EQ(Fix(-1, 2, {}).status, Status::kStopped);
-}
-
-TEST(Fixer, PuzzleOfGivesTheBlocksOfColumnsAndRows) {
-  const solver::Puzzle puzzle = PuzzleOf(3, 2, PictureOf({"##.", ".##"}));
-  EXPECT_EQ(puzzle.width, 3);
-  EXPECT_EQ(puzzle.height, 2);
-  EXPECT_EQ(puzzle.rows, (std::vector<std::vector<std::uint32_t>>{{2}, {2}}));
-  EXPECT_EQ(puzzle.columns, (std::vector<std::vector<std::uint32_t>>{{1}, {2}, {1}}));
 }
 
 }  // namespace

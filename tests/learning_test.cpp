@@ -15,7 +15,7 @@
 
 #include "solver/linesolver.h"
 #include "solver/solver.h"
-#include "tests/support/puzzles.h"
+#include "tests/support/grid.h"
 
 namespace nuvrel::solver {
 namespace {
@@ -32,8 +32,8 @@ std::vector<std::vector<std::uint32_t>> CluesOf(const Picture& rows_of, const Pi
                                                 std::size_t width, std::size_t height) {
   const auto w = static_cast<int>(width);
   const auto h = static_cast<int>(height);
-  std::vector<std::vector<std::uint32_t>> clues = test::PuzzleFromCells(rows_of, w, h).rows;
-  for (auto& column : test::PuzzleFromCells(columns_of, w, h).columns)
+  std::vector<std::vector<std::uint32_t>> clues = solver::PuzzleOf(w, h, rows_of).rows;
+  for (auto& column : solver::PuzzleOf(w, h, columns_of).columns)
     clues.push_back(std::move(column));
   return clues;
 }

@@ -20,7 +20,6 @@
 
 #include "solver/linesolver.h"
 #include "tests/support/grid.h"
-#include "tests/support/puzzles.h"
 
 namespace nuvrel::solver {
 namespace {
@@ -36,7 +35,7 @@ Picture PictureOf(const std::vector<std::string>& rows) {
 }
 
 Puzzle PuzzleOf(const Picture& picture, int width, int height) {
-  return test::PuzzleFromCells(picture, width, height);
+  return solver::PuzzleOf(width, height, picture);
 }
 
 std::string KeyOf(const Puzzle& puzzle) {
@@ -461,6 +460,14 @@ TEST(Solver, NamedPictures) {
       }
     }
   }
+}
+
+TEST(Solver, PuzzleOfGivesTheBlocksOfColumnsAndRows) {
+  const Puzzle puzzle = solver::PuzzleOf(3, 2, PictureOf({"##.", ".##"}));
+  EXPECT_EQ(puzzle.width, 3);
+  EXPECT_EQ(puzzle.height, 2);
+  EXPECT_EQ(puzzle.rows, (std::vector<std::vector<std::uint32_t>>{{2}, {2}}));
+  EXPECT_EQ(puzzle.columns, (std::vector<std::vector<std::uint32_t>>{{1}, {2}, {1}}));
 }
 
 TEST(Solver, EmptyGridsAndMismatchedClues) {

@@ -30,4 +30,11 @@ std::vector<std::uint8_t> CellsFromGrid(const Grid& grid) {
   return cells;
 }
 
+std::vector<std::uint8_t> CellsFromBits(std::uint64_t bits, std::size_t cells) {
+  std::vector<std::uint8_t> picture(cells);
+  for (std::size_t c = 0; c < cells; ++c)
+    picture[c] = (bits >> c) & 1u;
+  return picture;
+}
+
 }  // namespace nuvrel::test

@@ -19,6 +19,10 @@ BlackMask MaskFromGrid(const Grid& grid, int width);
 // The grid as one byte a cell, row-major, 1 for '#' and 0 for the rest.
 std::vector<std::uint8_t> CellsFromGrid(const Grid& grid);
 
+// Cell c black when bit c of `bits` is set; one byte a cell, row-major (for
+// sweeps over every picture of a size).
+std::vector<std::uint8_t> CellsFromBits(std::uint64_t bits, std::size_t cells);
+
 // The clue text of a grid, or of any picture, by the plain definition, a
 // pixel at a time (reference.cpp): the reference that the generator is
 // checked against.
