@@ -4,33 +4,15 @@
 // side-by-side (both on two threads, as the command runs them). For each
 // puzzle file (any format the check reads) a line: the file, the verdict,
 // the seconds, the search steps and the conflicts learnt from.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
+#include "cli/check.h"
 #include "cli/puzzleinput.h"
+#include "platform/threadpolicy.h"
 #include "solver/solver.h"
-
-namespace {
-
-const char* VerdictText(nuvrel::solver::Verdict verdict) {
-  switch (verdict) {
-    case nuvrel::solver::Verdict::kUniqueLineSolvable:
-      return "unique-line-solvable";
-    case nuvrel::solver::Verdict::kUniqueNeedsSearch:
-      return "unique-needs-search";
-    case nuvrel::solver::Verdict::kMultiple:
-      return "multiple";
-    case nuvrel::solver::Verdict::kNone:
-      return "none";
-    case nuvrel::solver::Verdict::kUnknown:
-      break;
-  }
-  return "unknown";
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
@@ -56,17 +38,13 @@ int main(int argc, char** argv) {
     options.goal = input.file.goal;
     options.expired = [deadline] { return Clock::now() >= deadline; };
     options.learning = way != "depth-first";
-    if (way == "side-by-side") {
-      options.side_by_side = [](const std::function<void()>& first,
-                                const std::function<void()>& second) {
-        std::thread beside(second);
-        first();
-        beside.join();
-      };
-    }
+    if (way == "side-by-side") options.side_by_side = nuvrel::threads::RunSideBySide;
     const nuvrel::solver::Result result = nuvrel::solver::Solve(input.file.puzzle, options);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%s %s %.3f %llu %llu\n", argv[i], VerdictText(result.verdict), seconds,
+    // One word: the verdict's spaces as dashes.
+    std::string verdict = nuvrel::VerdictName(result.verdict);
+    std::replace(verdict.begin(), verdict.end(), ' ', '-');
+    std::printf("%s %s %.3f %llu %llu\n", argv[i], verdict.c_str(), seconds,
                 static_cast<unsigned long long>(result.search_steps),
                 static_cast<unsigned long long>(result.conflicts));
     std::fflush(stdout);

@@ -15,9 +15,9 @@
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/threadpolicy.h"
 #include "solver/linesolver.h"
 #include "tests/support/grid.h"
 
@@ -123,14 +123,7 @@ enum class Searches { kLearning, kDepthFirst, kSideBySide };
 Options SearchOptions(Searches searches) {
   Options options;
   options.learning = searches != Searches::kDepthFirst;
-  if (searches == Searches::kSideBySide) {
-    options.side_by_side = [](const std::function<void()>& first,
-                              const std::function<void()>& second) {
-      std::thread beside(second);
-      first();
-      beside.join();
-    };
-  }
+  if (searches == Searches::kSideBySide) options.side_by_side = threads::RunSideBySide;
   return options;
 }
 
