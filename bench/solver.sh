@@ -6,18 +6,20 @@
 #
 # The sets: drawings, noise (pictures), clue-noise (noise as clues alone),
 # hard (small puzzles with one solution that the solver works hard for),
-# all drawn by nuvrel-bench-solver-cases; and tournament, the published
-# puzzles of ../shared/puzzles/tournament beside the repository (or
-# PUZZLES/tournament), read in place and never copied, skipped when the
-# folder is missing. A CASE is a file name of one of them (draw-1000.bmp,
-# set2015-0047.non); no argument runs every set.
+# all drawn by nuvrel-bench-solver-cases; and two published sets read in
+# place from ../shared/puzzles beside the repository (or PUZZLES), never
+# copied, each skipped when its folder is missing: tournament (25 x 25
+# contest puzzles) and survey (the 28 puzzles of a survey of solvers, with
+# the best published time of each). A CASE is a file name of one of them
+# (draw-1000.bmp, set2015-0047.non, webpbn-22336-gettys.nin); no argument
+# runs every set.
 #
 # Builds the tool and the puzzle maker in build-bench/ (or BUILD, configured
 # with -DNUVREL_BENCH=ON), makes the puzzles in bench/out-solver/ (or OUT)
 # unless they are there, and runs the check once on each: the verdict,
 # probes, search steps, the time the tool reports, the wall time and the
 # peak memory (/usr/bin/time). Per set a summary: cases decided and
-# unknown, total and worst wall time, peak memory, and for the tournament
+# unknown, total and worst wall time, peak memory, and for a published set
 # how many verdicts differ from its verdicts.tsv; the tournament lists only
 # its five slowest cases (VERBOSE=1: all of them).
 #
@@ -28,8 +30,8 @@
 # how many of its verdicts differ from the check's.
 #
 # LIMIT sets the time limit of a case in seconds (60), TOURNAMENT_LIMIT
-# that of a tournament puzzle (20). Figures and choices are in
-# bench/SOLVER.md.
+# that of a tournament puzzle (20), SURVEY_LIMIT that of a survey one (60).
+# Figures and choices are in bench/SOLVER.md.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,9 +40,11 @@ out=${OUT:-$root/bench/out-solver}
 puzzles=${PUZZLES:-$root/../shared/puzzles}
 limit=${LIMIT:-60}
 tournament_limit=${TOURNAMENT_LIMIT:-20}
+survey_limit=${SURVEY_LIMIT:-60}
 sat=${SAT:-1}
 verbose=${VERBOSE:-0}
-all_sets=(drawings noise clue-noise hard tournament)
+all_sets=(drawings noise clue-noise hard tournament survey)
+published_sets=(tournament survey)
 
 # need PROGRAM PACKAGE: installs the Debian package when PROGRAM is missing.
 need() {
@@ -58,12 +62,17 @@ set_of() {
     clues-noise-*) echo clue-noise ;;
     hard-*) echo hard ;;
     *.non) echo tournament ;;
+    webpbn-*.nin) echo survey ;;
     *) echo "solver.sh: no set or case named $1" >&2; exit 2 ;;
   esac
 }
 
 clue_only() {
-  [ "$1" = clue-noise ] || [ "$1" = hard ] || [ "$1" = tournament ]
+  [ "$1" = clue-noise ] || [ "$1" = hard ] || published "$1"
+}
+
+published() {
+  [[ " ${published_sets[*]} " == *" $1 "* ]]
 }
 
 # What to run: whole sets, or cases picked by name (grouped by their set).
@@ -80,11 +89,12 @@ for arg in "$@"; do
   fi
 done
 
-tournament=$puzzles/tournament
-if [ -n "${wanted[tournament]:-}${picked[tournament]:-}" ] && [ ! -d "$tournament" ]; then
-  echo "tournament: skipped, no folder $tournament"
-  unset 'wanted[tournament]' 'picked[tournament]'
-fi
+for set in "${published_sets[@]}"; do
+  if [ -n "${wanted[$set]:-}${picked[$set]:-}" ] && [ ! -d "$puzzles/$set" ]; then
+    echo "$set: skipped, no folder $puzzles/$set"
+    unset "wanted[$set]" "picked[$set]"
+  fi
+done
 
 need /usr/bin/time time
 [ "$sat" = 0 ] || need cadical cadical
@@ -96,7 +106,7 @@ tool=$build/nuvrel-clues
 
 # The drawn puzzles, made again when their maker changed.
 drawn=0
-for set in "${!wanted[@]}" "${!picked[@]}"; do [ "$set" = tournament ] || drawn=1; done
+for set in "${!wanted[@]}" "${!picked[@]}"; do published "$set" || drawn=1; done
 if [ "$drawn" = 1 ]; then
   mkdir -p "$out"
   stamp=$(md5sum <"$root/bench/solvercases.cpp" | cut -d' ' -f1)
@@ -111,7 +121,7 @@ files_of() {
   local size file
   if [ -n "${picked[$1]:-}" ]; then
     for file in ${picked[$1]}; do
-      [ "$1" = tournament ] && echo "$tournament/$file" || echo "$out/$file"
+      if published "$1"; then echo "$puzzles/$1/$file"; else echo "$out/$file"; fi
     done
   fi
   [ -n "${wanted[$1]:-}" ] || return 0
@@ -120,7 +130,8 @@ files_of() {
     noise) for size in 25 50 100 250 500 1000; do echo "$out/noise-$size.bmp"; done ;;
     clue-noise) for size in 25 50 60 70 80 100; do echo "$out/clues-noise-$size.nin"; done ;;
     hard) for file in "$out"/hard-*.nin; do [ ! -e "$file" ] || echo "$file"; done ;;
-    tournament) printf '%s\n' "$tournament"/*.non ;;
+    tournament) printf '%s\n' "$puzzles/tournament"/*.non ;;
+    survey) printf '%s\n' "$puzzles/survey"/*.nin ;;
   esac
 }
 
@@ -192,6 +203,14 @@ differ() {
     END { printf "; %d of %d verdicts differ from %s", differ, compared, label }' "$2" "$1"
 }
 
+# known_verdicts SET: a published set's verdicts.tsv as name, verdict lines
+# keyed by file name (the survey's names lack the .nin).
+known_verdicts() {
+  awk -F'\t' -v ext="$([ "$1" = survey ] && echo .nin)" '
+    NR == 1 || /^#/ { next }
+    { print $1 ext "\t" $2 }' "$puzzles/$1/verdicts.tsv"
+}
+
 # A count of the cases done on a terminal, while a brief set runs.
 progress() {
   if [ -t 2 ] && [ "$brief" = 1 ]; then printf '\r%s\033[K' "$1" >&2; fi
@@ -223,6 +242,7 @@ for set in "${all_sets[@]}"; do
   [ -n "${wanted[$set]:-}${picked[$set]:-}" ] || continue
   seconds=$limit
   [ "$set" = tournament ] && seconds=$tournament_limit
+  [ "$set" = survey ] && seconds=$survey_limit
   mapfile -t files < <(files_of "$set")
   # The tournament is long: of its case lines only the five slowest.
   brief=0
@@ -232,8 +252,8 @@ for set in "${all_sets[@]}"; do
   echo "== $set: ${#files[@]} cases, limit $seconds s"
   run_cases check "$work/check" 7
   line="check: $(summary "$work/check" 7 8)"
-  if [ "$set" = tournament ]; then
-    tail -n +2 "$tournament/verdicts.tsv" >"$work/verdicts"
+  if published "$set"; then
+    known_verdicts "$set" >"$work/verdicts"
     line+=$(differ "$work/check" "$work/verdicts" verdicts.tsv)
   fi
   echo "$line"
@@ -242,7 +262,7 @@ for set in "${all_sets[@]}"; do
   echo "reference: cadical, a solution and then another"
   run_cases sat "$work/sat" 3
   line="cadical: $(summary "$work/sat" 3 4)"
-  [ "$set" = tournament ] && line+=$(differ "$work/sat" "$work/verdicts" verdicts.tsv)
+  if published "$set"; then line+=$(differ "$work/sat" "$work/verdicts" verdicts.tsv); fi
   line+=$(differ "$work/sat" "$work/check" "the check's")
   echo "$line"
 done
