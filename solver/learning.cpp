@@ -35,11 +35,6 @@ constexpr Lit Not(Lit lit) {
 
 constexpr std::uint32_t kNoReason = 0xFFFFFFFFu;
 constexpr std::uint32_t kLineReason = 0x80000000u;
-// Conflicts between restarts, times the Luby sequence.
-constexpr std::uint64_t kRestartUnit = 100;
-// A quick decay: on puzzles that line logic leaves open, the cells of the
-// latest dead ends are the ones to choose (bench/SOLVER.md).
-constexpr double kActivityDecay = 0.8;
 constexpr double kClauseDecay = 0.999;
 
 // Clauses lie one after another in one array of words: a header (the
@@ -80,7 +75,7 @@ std::uint64_t Luby(std::uint64_t i) {
 class LearningSearch::Impl {
  public:
   Impl(std::size_t width, std::size_t height, const std::vector<std::vector<std::uint32_t>>& clues,
-       std::span<const std::uint8_t> root);
+       std::span<const std::uint8_t> root, const LearningStyle& style);
   void Forbid(std::span<const std::uint8_t> picture);
   void Lean(std::span<const std::uint8_t> picture);
   Status Next(const std::function<bool(std::uint64_t)>& tick);
@@ -208,13 +203,14 @@ class LearningSearch::Impl {
   std::uint64_t work_ = 0;
 
   std::uint64_t restart_index_ = 0;
-  std::uint64_t conflicts_to_restart_ = kRestartUnit;
+  const LearningStyle style_;
+  std::uint64_t conflicts_to_restart_;
   bool exhausted_ = false;
 };
 
 LearningSearch::Impl::Impl(std::size_t width, std::size_t height,
                            const std::vector<std::vector<std::uint32_t>>& clues,
-                           std::span<const std::uint8_t> root)
+                           std::span<const std::uint8_t> root, const LearningStyle& style)
     : width_(width),
       height_(height),
       count_(width * height),
@@ -236,7 +232,9 @@ LearningSearch::Impl::Impl(std::size_t width, std::size_t height,
       explained_(width * height),
       has_explanation_(width * height, 0),
       seen_(width * height, 0),
-      level_seen_(width * height + 1, 0) {
+      level_seen_(width * height + 1, 0),
+      style_(style),
+      conflicts_to_restart_(style.restart_unit) {
   trail_.reserve(count_);
   for (std::size_t cell = 0; cell < count_; ++cell) {
     if (root[cell] == kUnknown) {
@@ -647,7 +645,7 @@ std::uint32_t LearningSearch::Impl::Analyze(const Conflict& conflict, std::vecto
       std::swap(learnt[1], learnt[k]);
     }
   }
-  increment_ /= kActivityDecay;
+  increment_ /= style_.activity_decay;
   clause_increment_ /= kClauseDecay;
   return back;
 }
@@ -806,7 +804,7 @@ LearningSearch::Status LearningSearch::Impl::Next(const std::function<bool(std::
         Assign(learnt[0], index, SIZE_MAX);
       }
       if (--conflicts_to_restart_ == 0) {
-        conflicts_to_restart_ = kRestartUnit * Luby(++restart_index_);
+        conflicts_to_restart_ = style_.restart_unit * Luby(++restart_index_);
         Backtrack(0);
       }
       if (learnt_.size() >= learnt_limit_ || arena_.size() >= arena_limit_) ReduceLearnt();
@@ -830,8 +828,8 @@ LearningSearch::Status LearningSearch::Impl::Next(const std::function<bool(std::
 
 LearningSearch::LearningSearch(std::size_t width, std::size_t height,
                                const std::vector<std::vector<std::uint32_t>>& clues,
-                               std::span<const std::uint8_t> root)
-    : impl_(std::make_unique<Impl>(width, height, clues, root)) {}
+                               std::span<const std::uint8_t> root, const LearningStyle& style)
+    : impl_(std::make_unique<Impl>(width, height, clues, root, style)) {}
 
 LearningSearch::~LearningSearch() = default;
 

@@ -14,6 +14,20 @@
 
 namespace nuvrel::solver {
 
+// How a search picks its way: two searches of different styles, side by
+// side, seldom walk into the same long dead ends (bench/SOLVER.md).
+struct LearningStyle {
+  // Each conflict makes the activity of the cells in it count this much
+  // more than older ones: a quick decay follows the latest dead ends.
+  double activity_decay = 0.8;
+  // Conflicts between restarts, times the Luby sequence.
+  std::uint64_t restart_unit = 100;
+};
+
+// The style the search runs in alone, and a second one for beside it.
+inline constexpr LearningStyle kFirstStyle{};
+inline constexpr LearningStyle kSecondStyle{0.9, 50};
+
 class LearningSearch {
  public:
   // `clues`: the rows' clues, then the columns', every length at least 1.
@@ -21,7 +35,7 @@ class LearningSearch {
   // row-major; what is known there is taken as given.
   LearningSearch(std::size_t width, std::size_t height,
                  const std::vector<std::vector<std::uint32_t>>& clues,
-                 std::span<const std::uint8_t> root);
+                 std::span<const std::uint8_t> root, const LearningStyle& style = kFirstStyle);
   ~LearningSearch();
   LearningSearch(const LearningSearch&) = delete;
   LearningSearch& operator=(const LearningSearch&) = delete;

@@ -2,9 +2,10 @@
 // columns with a queue of the lines that changed; a quick look, when a
 // solution is known, for four cells that can trade colours; probing; and
 // then a search: the one that learns from its dead ends (learning.h), asked
-// for solutions until it has two or no more, or (for the benchmark, and for
-// grids too large for its memory) a depth-first search, probing at its
-// nodes, that stops at the second solution it meets in its one tree. Every
+// for solutions until it has two or no more (side by side, two of them in
+// different styles), or (for the benchmark, and for grids too large for its
+// memory) a depth-first search, probing at its nodes, that stops at the
+// second solution it meets in its one tree. Every
 // assignment here goes on one trail, so undoing a probe or a search choice
 // costs what it set and memory stays a small multiple of the grid.
 #include "solver/solver.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <optional>
 
 #include "solver/learning.h"
 #include "solver/linesolver.h"
@@ -34,6 +36,10 @@ constexpr std::size_t kProbeRows = 4;
 // first, in a few bytes a cell. Grids this large that line logic and
 // probing leave open are beyond either search in any case.
 constexpr std::size_t kLearningCells = std::size_t{1} << 20;
+// Up to this many cells two learning searches run side by side; larger
+// grids keep the depth-first one beside the learning one, so that memory
+// stays about a hundred bytes a cell.
+constexpr std::size_t kTwoLearningCells = kLearningCells / 2;
 
 bool SameBlocks(std::span<const std::uint32_t> clue, const std::vector<std::uint32_t>& blocks) {
   std::size_t b = 0;
@@ -131,11 +137,13 @@ class Engine {
   Outcome Probe(Branch* best, std::size_t from, std::size_t to);
   Outcome Search(const Branch& root_branch);
   // The learning search's solutions into `found`, its clock its own (that
-  // tells its own progress), stopped also when `decided_beside` is set.
-  Outcome Learn(LearningSearch& search, Solutions& found,
-                const std::atomic<bool>* decided_beside) const;
-  // The depth-first search here and the learning one on its own thread,
-  // the first to decide stopping the other.
+  // tells the progress when `tells`), stopped also when `decided_beside` is
+  // set.
+  Outcome Learn(LearningSearch& search, Solutions& found, const std::atomic<bool>* decided_beside,
+                bool tells = true) const;
+  // Two searches on the caller's two threads, the first to decide stopping
+  // the other: the learning one, and beside it the learning one in another
+  // style, or on grids too large for two of them the depth-first one.
   Outcome SideBySide(const Branch& best);
   // The result, with the solutions found.
   Result Finish();
@@ -570,7 +578,7 @@ Engine::Outcome Engine::Search(const Branch& root_branch) {
 // two are known or none is left. Reads the engine; what it finds goes into
 // `found`, so that it can run beside the depth-first search.
 Engine::Outcome Engine::Learn(LearningSearch& search, Solutions& found,
-                              const std::atomic<bool>* decided_beside) const {
+                              const std::atomic<bool>* decided_beside, bool tells) const {
   Looks looks(
       options_,
       [&] {
@@ -581,7 +589,7 @@ Engine::Outcome Engine::Learn(LearningSearch& search, Solutions& found,
         progress.dead_ends = search.Conflicts();
         return progress;
       },
-      decided_beside);
+      decided_beside, tells);
   const TickFunction tick = [&looks](std::uint64_t work) { return looks.Tick(work); };
   for (;;) {
     const std::vector<std::uint8_t>& known = goal_.empty() ? found.first : goal_;
@@ -599,10 +607,17 @@ Engine::Outcome Engine::Learn(LearningSearch& search, Solutions& found,
 
 Engine::Outcome Engine::SideBySide(const Branch& best) {
   std::atomic<bool> decided{false};
-  // Which search decided first: 0 the depth-first one, 1 the learning one.
+  // Which search decided first: 0 the one beside, 1 the learning one.
   std::atomic<int> first{-1};
   LearningSearch search(width_, height_, clues_, cells_);
+  // Beside it, the same search in another style where two fit in memory:
+  // the two seldom get stuck on the same puzzle. Above that, the
+  // depth-first search, in a few bytes a cell.
+  std::optional<LearningSearch> other;
+  if (cells_count_ <= kTwoLearningCells)
+    other.emplace(width_, height_, clues_, cells_, kSecondStyle);
   Solutions learnt = found_;
+  Solutions learnt_beside = found_;
   looks_.Beside(&decided);
   Outcome outcomes[2] = {Outcome::kStopped, Outcome::kStopped};
   std::exception_ptr failed[2];
@@ -618,8 +633,12 @@ Engine::Outcome Engine::SideBySide(const Branch& best) {
     }
     decided.store(true, std::memory_order_relaxed);
   };
-  options_.side_by_side([&] { run(0, [&] { return Search(best); }); },
-                        [&] { run(1, [&] { return Learn(search, learnt, &decided); }); });
+  options_.side_by_side(
+      [&] {
+        run(0,
+            [&] { return other ? Learn(*other, learnt_beside, &decided, false) : Search(best); });
+      },
+      [&] { run(1, [&] { return Learn(search, learnt, &decided); }); });
   looks_.Beside(nullptr);
   for (const std::exception_ptr& failure : failed) {
     if (failure) std::rethrow_exception(failure);
@@ -629,6 +648,10 @@ Engine::Outcome Engine::SideBySide(const Branch& best) {
   if (winner == 1) {
     found_ = std::move(learnt);
     result_.search_steps = search.Decisions();
+  } else if (winner == 0 && other) {
+    found_ = std::move(learnt_beside);
+    result_.search_steps = other->Decisions();
+    result_.conflicts = other->Conflicts();
   }
   return winner < 0 ? Outcome::kStopped : outcomes[winner];
 }

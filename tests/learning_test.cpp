@@ -2,7 +2,8 @@
 // each ruled out once found, it must meet every solution of the clues once
 // and then say there are no more, which is checked against brute force over
 // every picture of small sizes, on clues of one picture and on rows and
-// columns of two. Its clock stops it, and a later call goes on.
+// columns of two, in each of its styles. Its clock stops it, and a later
+// call goes on.
 #include "solver/learning.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +53,8 @@ const auto kNever = [](std::uint64_t) { return false; };
 // must fit the clues and none may come twice.
 std::size_t Enumerate(const std::vector<std::vector<std::uint32_t>>& clues, std::size_t width,
                       std::size_t height, std::span<const std::uint8_t> root, const Picture* lean,
-                      const std::string& what) {
-  LearningSearch search(width, height, clues, root);
+                      const std::string& what, const LearningStyle& style = kFirstStyle) {
+  LearningSearch search(width, height, clues, root, style);
   if (lean != nullptr) search.Lean(*lean);
   const Puzzle puzzle = PuzzleOf(clues, width, height);
   std::set<std::string> found;
@@ -96,9 +97,13 @@ TEST(LearningSearch, MeetsEverySolutionOnceAgainstBruteForce) {
                                " picture " + std::to_string(bits);
       ASSERT_EQ(Enumerate(clues, size.width, size.height, open, nullptr, what), count[clues])
           << what;
-      // Leaning towards the picture changes the order, not the count.
+      // Leaning towards the picture changes the order, not the count; nor
+      // does the style.
       ASSERT_EQ(Enumerate(clues, size.width, size.height, open, &picture, what), count[clues])
           << what << " leaning to it";
+      ASSERT_EQ(Enumerate(clues, size.width, size.height, open, nullptr, what, kSecondStyle),
+                count[clues])
+          << what << " in the second style";
     }
   }
 }
@@ -130,6 +135,24 @@ TEST(LearningSearch, MixedCluesAndRootsFromLineLogic) {
             << what << " from line logic";
       }
     }
+  }
+}
+
+TEST(LearningSearch, BothStylesMeetTheSameSolutionsOfNoise) {
+  // Noise of 14 x 14 from the clues alone: enough dead ends that restarts
+  // and the activity's decay shape the walk, and each style must still meet
+  // every solution once.
+  std::mt19937 random(11);
+  for (int round = 0; round < 4; ++round) {
+    Picture picture(196);
+    for (std::uint8_t& cell : picture)
+      cell = random() & 1u;
+    const auto clues = CluesOf(picture, picture, 14, 14);
+    const std::vector<std::uint8_t> open(196, kUnknown);
+    const std::string what = "14x14 noise " + std::to_string(round);
+    const std::size_t first = Enumerate(clues, 14, 14, open, nullptr, what, kFirstStyle);
+    EXPECT_GE(first, 1u) << what;
+    EXPECT_EQ(Enumerate(clues, 14, 14, open, nullptr, what, kSecondStyle), first) << what;
   }
 }
 
