@@ -1,5 +1,6 @@
 // Processes in WebAssembly: there is no other program to start, so the
-// sheet command fails with the message a missing program gives.
+// sheet command fails with the message a missing program gives, naming the
+// program (it has no folder here).
 #include <cerrno>
 
 #include "platform/exceptions.h"
@@ -14,8 +15,9 @@ std::string ProgramFolder() {
 
 void RunInstead(std::span<const std::string> paths, const std::string&,
                 std::span<const std::string>) {
-  const std::string tried = paths.empty() ? "(none)" : paths.back();
-  throw EOSError("Cannot run \"" + tried + "\". " + SysErrorMessage(ENOENT));
+  std::string program = paths.empty() ? "(none)" : paths.back();
+  program.erase(0, program.rfind('/') + 1);
+  throw EOSError("Cannot run \"" + program + "\". " + SysErrorMessage(ENOENT));
 }
 
 }  // namespace nuvrel
