@@ -64,8 +64,12 @@ async function Run(request) {
   };
   module.stderrIsTerminal = Boolean(request.progress);
 
+  // The file system takes the bytes as they are, without a copy: they are
+  // the worker's own, copied or moved to it with the request.
   for (const [name, bytes] of Object.entries(request.files || {})) {
-    module.FS.writeFile(`${kFolder}/${name}`, bytes);
+    const stream = module.FS.open(`${kFolder}/${name}`, "w");
+    module.FS.write(stream, bytes, 0, bytes.length, 0, true);
+    module.FS.close(stream);
   }
   const args = request.args.map((arg) => arg.replaceAll("{dir}", kFolder));
   const pointers = args.map((arg) => {
