@@ -4,7 +4,9 @@
 # undefined-behaviour sanitizers and runs them too, then the 32-bit Linux
 # build and its tests (natively, or under qemu-i386-static where the kernel
 # runs no 32-bit programs), then builds the Windows programs and runs their
-# tests under Wine (NUVREL_WINDOWS=0 leaves them out).
+# tests under Wine (NUVREL_WINDOWS=0 leaves them out). The page's build and
+# its tests run after the first build, whose tool they are compared with
+# (NUVREL_WEB=0 leaves them out).
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup.sh
@@ -16,6 +18,16 @@ export QT_QPA_PLATFORM=offscreen
 cmake --preset release
 cmake --build --preset release -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
+
+# The page: the WebAssembly build, its nuvrel-clues.js against build/'s on
+# every layout and damaged file, the JavaScript module under Node and the
+# page in headless chromium (a few minutes, most of them Node starting once
+# a picture). NUVREL_WEB=0 leaves them out.
+if [ "${NUVREL_WEB:-1}" = 1 ]; then
+  tools/web.sh --test
+else
+  echo "web build and tests: skipped (NUVREL_WEB=0)"
+fi
 
 # The unit tests again under the address and undefined-behaviour sanitizers.
 cmake --preset sanitize

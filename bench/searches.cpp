@@ -10,8 +10,8 @@
 #include <string>
 
 #include "cli/check.h"
-#include "cli/puzzleinput.h"
 #include "platform/threadpolicy.h"
+#include "puzzle/puzzleinput.h"
 #include "solver/solver.h"
 
 int main(int argc, char** argv) {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "cli/bmpwriter.h"
-#include "cli/puzzlefile.h"
+#include "puzzle/puzzlefile.h"
 #include "solver/solver.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include "cli/checkprogress.h"
 #include "cli/cli.h"
 #include "cli/markpicture.h"
-#include "cli/puzzleinput.h"
 #include "clues/press.h"
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
 #include "platform/stdstreams.h"
 #include "platform/threadpolicy.h"
+#include "puzzle/puzzleinput.h"
 #include "solver/linesolver.h"
 #include "solver/solver.h"
 

@@ -12,11 +12,11 @@
 #include "cli/check.h"
 #include "cli/cli.h"
 #include "cli/markpicture.h"
-#include "cli/puzzleinput.h"
 #include "fixer/fixer.h"
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
 #include "platform/stdstreams.h"
+#include "puzzle/puzzleinput.h"
 #include "solver/solver.h"
 
 namespace nuvrel {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/puzzlefile.h"
+#include "puzzle/puzzlefile.h"
 #include "solver/solver.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "solver/linebits.h"
 #include "solver/linesolver.h"
@@ -20,6 +21,20 @@
 namespace nuvrel::solver {
 
 namespace {
+
+// A clause's activity is a float kept in its 32-bit header word. Copied
+// bit for bit (std::bit_cast is missing from some standard libraries this
+// builds with, the WebAssembly one among them).
+float FloatOfBits(std::uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+std::uint32_t BitsOfFloat(float value) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
 
 // A literal: cell * 2, and 1 for black.
 using Lit = std::uint32_t;
@@ -141,10 +156,8 @@ class LearningSearch::Impl {
   std::uint32_t SizeOf(std::uint32_t clause) const { return arena_[clause]; }
   bool Learnt(std::uint32_t clause) const { return (arena_[clause + 1] & kLearnt) != 0; }
   std::uint32_t LbdOf(std::uint32_t clause) const { return arena_[clause + 1] & kLbdBits; }
-  float ActivityOf(std::uint32_t clause) const { return std::bit_cast<float>(arena_[clause + 2]); }
-  void SetActivity(std::uint32_t clause, float a) {
-    arena_[clause + 2] = std::bit_cast<std::uint32_t>(a);
-  }
+  float ActivityOf(std::uint32_t clause) const { return FloatOfBits(arena_[clause + 2]); }
+  void SetActivity(std::uint32_t clause, float a) { arena_[clause + 2] = BitsOfFloat(a); }
   void ReduceLearnt();
   std::size_t PickCell();
 
@@ -316,7 +329,7 @@ std::uint32_t LearningSearch::Impl::AddClause(std::vector<Lit> lits, bool learnt
   const auto clause = static_cast<std::uint32_t>(arena_.size());
   arena_.push_back(static_cast<std::uint32_t>(lits.size()));
   arena_.push_back(std::min(lbd, kLbdBits) | (learnt ? kLearnt : 0));
-  arena_.push_back(std::bit_cast<std::uint32_t>(0.0f));
+  arena_.push_back(BitsOfFloat(0.0f));
   arena_.insert(arena_.end(), lits.begin(), lits.end());
   if (learnt) learnt_.push_back(clause);
   Watch(clause);

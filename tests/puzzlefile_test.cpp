@@ -2,7 +2,7 @@
 // gives the same clues and goal, the clue text is the window's byte for
 // byte, formats are told apart by content, and a damaged file gets a
 // message that names its line.
-#include "cli/puzzlefile.h"
+#include "puzzle/puzzlefile.h"
 
 #include <gtest/gtest.h>
 

@@ -27,12 +27,26 @@ nuvrel_windows_packages=(
   zip unzip
 )
 
+# The page's: Debian's emscripten (em++ 3.1.6), and for its tests Debian's
+# chromium driven headless through chromium-driver by python3-selenium.
+# Only tools/web.sh asks for them.
+nuvrel_web_packages=(emscripten)
+nuvrel_web_test_packages=(chromium chromium-driver python3-selenium)
+
 nuvrel_setup() {
   nuvrel_install "${nuvrel_packages[@]}"
 }
 
 nuvrel_setup_windows() {
   nuvrel_install "${nuvrel_windows_packages[@]}"
+}
+
+nuvrel_setup_web() {
+  nuvrel_install "${nuvrel_web_packages[@]}"
+}
+
+nuvrel_setup_web_tests() {
+  nuvrel_install "${nuvrel_web_test_packages[@]}"
 }
 
 nuvrel_install() {

@@ -1,7 +1,7 @@
 // Reading INPUT for --check and --format: the picture through the bitmap and
 // the clue text builder the window uses, a puzzle file through the puzzle
 // file readers; every failure turned into the line the user reads.
-#include "cli/puzzleinput.h"
+#include "puzzle/puzzleinput.h"
 
 #include "clues/cluetext.h"
 #include "graphics/bitmap.h"

@@ -17,7 +17,7 @@
 //                     characters, <clues type="columns"> and type="rows" of
 //                     <line><count>N</count>...</line>, and the goal as
 //                     <solution type="goal"><image> rows written |X.X|.
-#include "cli/puzzlefile.h"
+#include "puzzle/puzzlefile.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/puzzlefile.h"
+#include "puzzle/puzzlefile.h"
 
 namespace nuvrel {
 
