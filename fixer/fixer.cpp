@@ -13,10 +13,10 @@
 // sets among the cells that told most are tried exhaustively.
 //
 // Keeping the look (the default), the greedy steps take only flips that
-// keep it (a cell whose flip leaves the shapes and regions as they are, and
-// no black cell away from the input's ink); when those run out it goes on
-// with any flip. Pruning and polishing then take no change that moves the
-// fix further from the input's look. When the caller hurries the search, or
+// keep it (a cell whose flip leaves the shapes and regions as they are, no
+// black cell away from the input's ink, no black cell taken from a line one
+// cell thin); when those run out it goes on with any flip. Pruning and polishing then take no
+// change that moves the fix further from the input's look. When the caller hurries the search, or
 // no flip is left, whole lines of the open part are filled: each makes its
 // line solved alone, so a fix comes within one step a line.
 #include "fixer/fixer.h"
@@ -58,8 +58,20 @@ class Fixer {
   // an edge of a shape rather than making a speck or a hole.
   bool OnEdge(std::size_t cell) const;
   bool Expired();
-  // True when the flip of the unchanged cell keeps the look.
+  // True when the flip of the cell keeps the look of the picture as it is:
+  // the shapes and regions stay, a cell turned black beside the input's
+  // ink, a black cell of the input turned white only from a thick part.
   bool KeepsLook(std::size_t cell) const;
+  // Flips the cells in turn when each flip keeps the look; true when all
+  // did, else the picture is left as it was.
+  bool FlipKeepingLook(std::span<const std::size_t> cells);
+  // Keeping the look, true when the picture keeps it now: each change of
+  // the prune and the polish is then made only when it keeps it, so that
+  // the fix stays a deformation of the drawing that no count can miss
+  // (a stroke broken in one place and a hole closed in another leave the
+  // counts as they were). Where the look is already lost, the counts'
+  // distance may only fall.
+  bool Strict() const { return look_ && LookDistance() == 0; }
   // How far the picture now is from the input's look.
   std::size_t LookDistance() const;
   // Flips a cell, keeping the list of changes: a cell flipped back is no
@@ -157,7 +169,36 @@ bool Fixer::KeepsLook(std::size_t cell) const {
   const std::vector<std::uint8_t>& picture = logic_.Picture();
   if (!KeepsTopology(width_, height_, picture, cell)) return false;
   // Turning a cell black away from the input's ink makes a lone dot.
-  return picture[cell] != 0 || NextToInk(width_, height_, input_, cell);
+  if (picture[cell] == 0) return input_[cell] != 0 || NextToInk(width_, height_, input_, cell);
+  if (input_[cell] == 0) return true;
+  // A black cell of the input goes only from a part of the input two cells
+  // thick (one of the 2 x 2 squares holding it all black there): thin lines
+  // are thickened, not thinned, shortened or moved.
+  const std::size_t x = cell % width_;
+  const std::size_t y = cell / width_;
+  const auto black = [&](std::size_t cx, std::size_t cy) {
+    return cx < width_ && cy < height_ && input_[cy * width_ + cx] != 0;
+  };
+  for (const int dy : {-1, 1}) {
+    for (const int dx : {-1, 1}) {
+      const std::size_t nx = x + static_cast<std::size_t>(dx);
+      const std::size_t ny = y + static_cast<std::size_t>(dy);
+      if (black(nx, y) && black(x, ny) && black(nx, ny)) return true;
+    }
+  }
+  return false;
+}
+
+bool Fixer::FlipKeepingLook(std::span<const std::size_t> cells) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (!KeepsLook(cells[i])) {
+      while (i > 0)
+        logic_.Flip(cells[--i]);
+      return false;
+    }
+    logic_.Flip(cells[i]);
+  }
+  return true;
 }
 
 std::size_t Fixer::LookDistance() const {
@@ -313,16 +354,17 @@ bool Fixer::Greedy(bool look) {
 }
 
 void Fixer::Prune() {
-  std::size_t distance = look_ ? LookDistance() : 0;
+  const bool strict = Strict();
+  std::size_t distance = look_ && !strict ? LookDistance() : 0;
   for (bool removed = true; removed;) {
     removed = false;
     for (std::size_t i = 0; i < changes_.size(); ++i) {
       const std::size_t cell = changes_[i];
-      if (Try({&cell, 1}) == cells_) {
+      if ((!strict || KeepsLook(cell)) && Try({&cell, 1}) == cells_) {
         logic_.Flip(cell);
         // Keeping the look, an undoing that moves the picture away from it
         // is undone again.
-        const std::size_t undone = look_ ? LookDistance() : 0;
+        const std::size_t undone = look_ && !strict ? LookDistance() : 0;
         if (undone <= distance) {
           distance = undone;
           changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -371,7 +413,14 @@ bool Fixer::Exhaustive(std::size_t depth, std::size_t tries, std::size_t most_di
       for (const std::size_t cell : set)
         edges += OnEdge(cell);
       std::size_t distance = 0;
-      if (look_) {
+      if (look_ && most_distance == 0) {
+        // Each flip in turn keeping the look, as the fix in hand does.
+        distance = FlipKeepingLook(set) ? 0 : 1;
+        if (distance == 0) {
+          for (const std::size_t cell : set)
+            logic_.Flip(cell);
+        }
+      } else if (look_) {
         for (const std::size_t cell : set)
           logic_.Flip(cell);
         distance = LookDistance();
@@ -404,14 +453,19 @@ bool Fixer::Exhaustive(std::size_t depth, std::size_t tries, std::size_t most_di
 }
 
 bool Fixer::TradeTwoForOne() {
-  const std::size_t distance = look_ ? LookDistance() : 0;
+  const bool strict = Strict();
+  const std::size_t distance = look_ && !strict ? LookDistance() : 0;
   std::vector<std::uint8_t> near(cells_);
   for (std::size_t a = 0; a < changes_.size(); ++a) {
     for (std::size_t b = a + 1; b < changes_.size(); ++b) {
       if (!PolishBudgetLeft() || Expired()) return false;
       const std::size_t pair[2] = {changes_[a], changes_[b]};
-      for (const std::size_t cell : pair)
-        logic_.Flip(cell);
+      if (strict) {
+        if (!FlipKeepingLook(pair)) continue;
+      } else {
+        for (const std::size_t cell : pair)
+          logic_.Flip(cell);
+      }
       logic_.Run();
       ++tries_;
       // The cells line logic now leaves open, and their neighbours.
@@ -426,12 +480,13 @@ bool Fixer::TradeTwoForOne() {
         }
       }
       for (std::size_t cell = 0; cell < cells_; ++cell) {
-        if (!near[cell] || !Allowed(cell) || Changed(cell) || cell == pair[0] || cell == pair[1]) {
+        if (!near[cell] || !Allowed(cell) || Changed(cell) || cell == pair[0] || cell == pair[1] ||
+            (strict && !KeepsLook(cell))) {
           continue;
         }
         if (Try({&cell, 1}) == cells_) {
           logic_.Flip(cell);
-          if (!look_ || LookDistance() <= distance) {
+          if (!look_ || strict || LookDistance() <= distance) {
             changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(b));
             changes_[a] = cell;
             return true;
@@ -488,6 +543,9 @@ void Fixer::Restarts() {
       logic_.Work() + (polish_end_ - std::min(polish_end_, logic_.Work())) / 2;
   for (std::size_t i = 0; i < ranked_.size() && best.size() > 1; ++i) {
     if (logic_.Work() >= end || Expired()) break;
+    SetChanges({});
+    // Keeping the look, only from a first flip that keeps it.
+    if (look_ && !KeepsLook(ranked_[i])) continue;
     SetChanges({ranked_[i]});
     if (!Greedy(look_)) {
       if (stopped_ || hurried_) break;
