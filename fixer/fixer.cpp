@@ -15,10 +15,11 @@
 // Keeping the look (the default), the greedy steps take only flips that
 // keep it (a cell whose flip leaves the shapes and regions as they are, no
 // black cell away from the input's ink, no black cell taken from a line one
-// cell thin); when those run out it goes on with any flip. Pruning and polishing then take no
-// change that moves the fix further from the input's look. When the caller hurries the search, or
-// no flip is left, whole lines of the open part are filled: each makes its
-// line solved alone, so a fix comes within one step a line.
+// cell thin); when those run out it goes on with any flip. Pruning and
+// polishing then take no change that moves the fix further from the
+// input's look. When the caller hurries the search, or no flip is left,
+// whole lines of the open part are filled: each makes its line solved
+// alone, so a fix comes within one step a line.
 #include "fixer/fixer.h"
 
 #include <algorithm>
