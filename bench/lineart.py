@@ -11,7 +11,9 @@
 #   lone added     cells made black with no black 8-neighbour in the input
 # A fix "keeps the look" when both counts stay and no lone cell is added.
 #
-#   python3 bench/lineart.py --tool build/nuvrel-clues --out bench/out-lineart [NAME...]
+#   python3 bench/lineart.py --tool build/nuvrel-clues --out bench/out-lineart [PREFIX...]
+#
+# (only the pictures whose names start with a PREFIX given, e.g. icon-)
 #
 # bench/lineart.sh installs what it needs and runs it; the figures are in
 # bench/FIXER.md.
@@ -132,7 +134,12 @@ def made_in_code():
     for text, size in (("NONOGRAM", 11), ("line art", 12), ("Ag&9", 20)):
         cases.append((f"text-{text.replace(' ', '_').replace('&', 'and')}", "drawn",
                       render_text(os.path.join(args.fonts, "DejaVuSans.ttf"), text, size)))
+    return cases
+
+
+def scenes():
     # Scenes of line art larger than puzzle books print.
+    cases = []
     for w, h in ((75, 75), (150, 150), (161, 145), (300, 350)):
         p = blank(w, h)
         for i in range(0, max(w, h), 25):
@@ -365,9 +372,9 @@ def look(before, after):
 # ---- the runs ----
 
 os.makedirs(os.path.join(args.out, "fixed"), exist_ok=True)
-cases = made_in_code() + icons() + glyphs()
+cases = made_in_code() + icons() + glyphs() + scenes()
 if args.names:
-    cases = [c for c in cases if c[0] in args.names]
+    cases = [c for c in cases if any(c[0].startswith(n) for n in args.names)]
 print(f"load: {open('/proc/loadavg').read().split()[0]}")
 print("| picture | kind | size | line-solvable | look: changes | shapes | regions | lone | kept | s "
       "| --fewest: changes | shapes | regions | lone | kept | s |")

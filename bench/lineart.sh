@@ -4,7 +4,7 @@
 # fixed keeping the look and with --fewest, each fix checked by the
 # script's own line logic and its look measured again.
 #
-#   bench/lineart.sh [NAME...]
+#   bench/lineart.sh [PREFIX...]     (e.g. icon- glyph-: only those pictures)
 #
 # Builds the tool in build-bench/ (or BUILD), installs xbitmaps and
 # python3-pil when missing, writes the pictures and fixes into
