@@ -574,7 +574,23 @@ Result Fixer::Run() {
   }
   // Flips that keep the look first, then any flip, then whole lines.
   bool fixed = Greedy(look_);
-  if (!fixed && look_ && !stopped_ && !hurried_) fixed = Greedy(false);
+  if (!fixed && look_ && !stopped_ && !hurried_) {
+    // Two ways on: any flip from the look-keeping flips made, and any flip
+    // from the input, which often changes the look less; the fix nearer
+    // the look is kept, then the one with fewer changes.
+    fixed = Greedy(false);
+    if (fixed && !stopped_ && !hurried_) {
+      Prune();
+      const std::vector<std::size_t> first = changes_;
+      const std::size_t first_distance = LookDistance();
+      SetChanges({});
+      bool second = Greedy(false);
+      if (second && !stopped_) Prune();
+      second = second && !stopped_ &&
+               Better(LookDistance(), changes_.size(), first_distance, first.size());
+      if (!second) SetChanges(first);
+    }
+  }
   if (!fixed && !stopped_) fixed = WholeLines();
   if (!fixed) {
     result.status = Status::kStopped;
