@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The fixer's benchmark: nuvrel-clues --fix, end to end, on the pictures
-# nuvrel-bench-fixer-cases draws, each fix checked again with --check.
+# nuvrel-bench-fixer-cases draws, with --fewest (the fewest changes, as
+# these spoiled drawings are measured by), each fix checked again with --check.
 #
 #   bench/fixer.sh [CASE...]
 #
@@ -52,7 +53,7 @@ for name in "${cases[@]}"; do
   fixed=$out/fixed/$name
   rm -f "$fixed"
   status=0
-  report=$("$tool" --fix "$fixed" --time-limit "$limit" "$out/$name") || status=$?
+  report=$("$tool" --fix "$fixed" --fewest --quiet --time-limit "$limit" "$out/$name") || status=$?
   first=$(head -n 1 <<<"$report")
   changed=$(sed -n 's/^cells changed: //p' <<<"$report")
   seconds=$(sed -n 's/^time: \([0-9.]*\) s$/\1/p' <<<"$report")

@@ -53,11 +53,23 @@ ProgressLine::~ProgressLine() {
 }
 
 void ProgressLine::Update(const solver::Progress& progress) {
+  Write([&](double seconds_left) { return ProgressText(progress, seconds_left); });
+}
+
+void ProgressLine::Update(const std::string& doing) {
+  Write([&](double seconds_left) {
+    const auto left = static_cast<std::uint64_t>(std::ceil(std::max(seconds_left, 0.0)));
+    return "nuvrel-clues: " + doing + ", " + std::to_string(left) + " s left";
+  });
+}
+
+template <typename Text>
+void ProgressLine::Write(Text make_text) {
   if (!shown_) return;
   const Clock::time_point now = Clock::now();
   if (now < next_) return;
   next_ = now + kEvery;
-  std::string text = ProgressText(progress, std::chrono::duration<double>(deadline_ - now).count());
+  std::string text = make_text(std::chrono::duration<double>(deadline_ - now).count());
   const std::size_t width = text.size();
   // Spaces over what a longer line before left behind.
   if (width < width_) text.append(width_ - width, ' ');

@@ -1,7 +1,7 @@
-// The line a long check keeps on standard error while it runs: what it is
-// doing, how many cells are still open and how long it may still take,
-// rewritten in place. A file of its own because it is the only part of the
-// check that writes while the solver works.
+// The line a long check or fix keeps on standard error while it runs: what
+// it is doing, how many cells are still open and how long it may still
+// take, rewritten in place. A file of its own because it is the only part
+// of the commands that writes while the solver or the fixer works.
 #pragma once
 
 #include <chrono>
@@ -28,8 +28,15 @@ class ProgressLine {
   // Rewrites the line once the check has run a second, at most four times
   // a second.
   void Update(const solver::Progress& progress);
+  // The same for work the solver does not describe: "nuvrel-clues: DOING,
+  // N s left".
+  void Update(const std::string& doing);
 
  private:
+  // Writes the text the callable makes from the seconds left, when due.
+  template <typename Text>
+  void Write(Text text);
+
   Clock::time_point deadline_;
   Clock::time_point next_;
   bool shown_;

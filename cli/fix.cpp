@@ -1,6 +1,6 @@
 // The fix command: its arguments, reading the picture, the fixer and the
-// two checks against the clock, the fixed picture and the marked one
-// written, and the report on standard output.
+// two checks against the clock, the progress line, the fixed picture and
+// the marked one written, and the report on standard output.
 #include "cli/fix.h"
 
 #include <chrono>
@@ -10,9 +10,12 @@
 
 #include "cli/bmpwriter.h"
 #include "cli/check.h"
+#include "cli/checkprogress.h"
 #include "cli/cli.h"
 #include "cli/markpicture.h"
 #include "fixer/fixer.h"
+#include "fixer/look.h"
+#include "fixer/report.h"
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
 #include "platform/stdstreams.h"
@@ -26,8 +29,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char kFixUsage[] =
-    "Usage: nuvrel-clues --fix OUT.bmp [--keep-black | --keep-white] [--time-limit SECONDS]\n"
-    "                    [--mark MARK.bmp] [--] INPUT\n"
+    "Usage: nuvrel-clues --fix OUT.bmp [--keep-black | --keep-white] [--fewest]\n"
+    "                    [--time-limit SECONDS] [--mark MARK.bmp] [--quiet] [--] INPUT\n"
     "Writes to OUT.bmp the nearest picture found to the picture INPUT whose\n"
     "puzzle line logic alone solves; see nuvrel-clues --help.\n";
 
@@ -37,11 +40,13 @@ struct FixArgs {
   std::optional<std::string> time_limit;
   bool keep_black = false;
   bool keep_white = false;
+  bool fewest = false;
+  bool quiet = false;
   std::vector<std::string> names;
 };
 
-// False on an unknown option, a value missing or given twice, or both
-// --keep options.
+// False on an unknown option, a value missing or a value or flag given
+// twice, or both --keep options.
 bool ParseFixArgs(std::span<const std::string> args, FixArgs& parsed) {
   const std::pair<const char*, std::optional<std::string>*> valued[] = {
       {"--fix", &parsed.out}, {"--mark", &parsed.mark}, {"--time-limit", &parsed.time_limit}};
@@ -54,8 +59,12 @@ bool ParseFixArgs(std::span<const std::string> args, FixArgs& parsed) {
     }
     if (arg == "-" || arg.empty() || arg[0] != '-') {
       parsed.names.push_back(arg);
-    } else if (arg == "--keep-black" || arg == "--keep-white") {
-      bool& flag = arg == "--keep-black" ? parsed.keep_black : parsed.keep_white;
+    } else if (arg == "--keep-black" || arg == "--keep-white" || arg == "--fewest" ||
+               arg == "--quiet") {
+      bool& flag = arg == "--keep-black"   ? parsed.keep_black
+                   : arg == "--keep-white" ? parsed.keep_white
+                   : arg == "--fewest"     ? parsed.fewest
+                                           : parsed.quiet;
       if (flag) return false;
       flag = true;
     } else {
@@ -117,15 +126,31 @@ int FixPicture(const FixArgs& parsed, double limit, Clock::time_point start) {
 
   // The fix first, since it is what was asked for; the input's check then
   // has what time is left, and the fix's own check needs line logic alone.
-  const Clock::time_point deadline =
-      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
+  // The fixer is hurried at half the limit, to the quick fix of whole
+  // lines, and stopped at 85 %, leaving time for the fix's own check.
+  const auto at = [start, limit](double share) {
+    return start + std::chrono::duration_cast<Clock::duration>(
+                       std::chrono::duration<double>(limit * share));
+  };
+  const Clock::time_point deadline = at(1.0);
+  const Clock::time_point hurry = at(0.5);
+  const Clock::time_point fix_deadline = at(0.85);
   const auto expired = [deadline] { return Clock::now() >= deadline; };
-  fixer::Options options;
-  options.keep = parsed.keep_black   ? fixer::Keep::kBlack
-                 : parsed.keep_white ? fixer::Keep::kWhite
-                                     : fixer::Keep::kNeither;
-  options.expired = expired;
-  const fixer::Result fix = fixer::Fix(puzzle.width, puzzle.height, picture, options);
+  fixer::Result fix;
+  {
+    ProgressLine progress(start, deadline, !parsed.quiet && StandardErrorIsTerminal());
+    fixer::Options options;
+    options.keep = parsed.keep_black   ? fixer::Keep::kBlack
+                   : parsed.keep_white ? fixer::Keep::kWhite
+                                       : fixer::Keep::kNeither;
+    options.fewest = parsed.fewest;
+    options.expired = [&progress, fix_deadline] {
+      progress.Update(std::string("fixing"));
+      return Clock::now() >= fix_deadline;
+    };
+    options.hurry = [hurry] { return Clock::now() >= hurry; };
+    fix = fixer::Fix(puzzle.width, puzzle.height, picture, options);
+  }
   solver::Options check;
   check.goal = picture;
   check.expired = expired;
@@ -148,7 +173,6 @@ int FixPicture(const FixArgs& parsed, double limit, Clock::time_point start) {
       report = "unchanged\n";
       break;
     case fixer::Status::kStopped:
-    case fixer::Status::kNotFound:
       report = "not fixed\n";
       break;
   }
@@ -157,16 +181,19 @@ int FixPicture(const FixArgs& parsed, double limit, Clock::time_point start) {
   report += "size: " + std::to_string(puzzle.width) + " x " + std::to_string(puzzle.height) + "\n";
   if (fix.status == fixer::Status::kStopped) {
     report += "reason: the time limit ran out\n";
-  } else if (fix.status == fixer::Status::kNotFound) {
-    report += "reason: no change the options allow makes line logic solve it\n";
   } else {
     report += "cells changed: " + std::to_string(fix.changes.size()) + "\n";
+    report += fixer::ReportText(fixer::CompareLook(static_cast<std::size_t>(puzzle.width),
+                                                   static_cast<std::size_t>(puzzle.height), picture,
+                                                   fix.picture));
     const auto width = static_cast<std::size_t>(puzzle.width);
     for (const fixer::Change& change : fix.changes) {
       report += "change: " + std::to_string(change.cell / width + 1) + " " +
                 std::to_string(change.cell % width + 1) + (change.black ? " black\n" : " white\n");
     }
-    if (fix.polish_cut_short) {
+    if (fix.hurried) {
+      report += "note: the time limit hurried the fix: whole lines were filled\n";
+    } else if (fix.polish_cut_short) {
       report += "note: the time limit cut short the search for fewer changes\n";
     }
   }

@@ -11,6 +11,15 @@
 // are traded for one other cell; the greedy steps are taken again from each
 // of the first flips that told most, for half of what is left; and smaller
 // sets among the cells that told most are tried exhaustively.
+//
+// Keeping the look (the default), the greedy steps take only flips that
+// keep it (a cell whose flip leaves the shapes and regions as they are, no
+// black cell away from the input's ink, no black cell taken from a line one
+// cell thin); when those run out it goes on with any flip. Pruning and
+// polishing then take no change that moves the fix further from the
+// input's look. When the caller hurries the search, or no flip is left,
+// whole lines of the open part are filled: each makes its line solved
+// alone, so a fix comes within one step a line.
 #include "fixer/fixer.h"
 
 #include <algorithm>
@@ -19,6 +28,7 @@
 #include <queue>
 
 #include "fixer/linelogic.h"
+#include "fixer/look.h"
 
 namespace nuvrel::fixer {
 
@@ -49,17 +59,43 @@ class Fixer {
   // an edge of a shape rather than making a speck or a hole.
   bool OnEdge(std::size_t cell) const;
   bool Expired();
+  // True when the flip of the cell keeps the look of the picture as it is:
+  // the shapes and regions stay, a cell turned black beside the input's
+  // ink, a black cell of the input turned white only from a thick part.
+  bool KeepsLook(std::size_t cell) const;
+  // Flips the cells in turn when each flip keeps the look; true when all
+  // did, else the picture is left as it was.
+  bool FlipKeepingLook(std::span<const std::size_t> cells);
+  // Keeping the look, true when the picture keeps it now: each change of
+  // the prune and the polish is then made only when it keeps it, so that
+  // the fix stays a deformation of the drawing that no count can miss
+  // (a stroke broken in one place and a hole closed in another leave the
+  // counts as they were). Where the look is already lost, the counts'
+  // distance may only fall.
+  bool Strict() const { return look_ && LookDistance() == 0; }
+  // How far the picture now is from the input's look.
+  std::size_t LookDistance() const;
+  // Flips a cell, keeping the list of changes: a cell flipped back is no
+  // longer a change.
+  void Toggle(std::size_t cell);
+  // Fills whole lines that line logic leaves open until it solves the
+  // picture; false only when the time ran out.
+  bool WholeLines();
   // Line logic on the picture with the cells flipped; the picture is left
   // as it was. Returns the cells decided. Counted.
   std::size_t Try(std::span<const std::size_t> cells);
-  bool Greedy();
+  // Greedy steps from the picture as it is, with only flips that keep the
+  // look when `look`. False when no flip was left or the time ran out or
+  // the caller hurried.
+  bool Greedy(bool look);
   void Prune();
   void Polish();
   static std::size_t Combinations(std::size_t pool, std::size_t depth, std::size_t cap);
   // Tries every set of `depth` cells from the top of the ranking, as many
   // as `tries` allows, on the input picture (the fix taken away); on success
   // the set becomes the fix.
-  bool Exhaustive(std::size_t depth, std::size_t tries);
+  // A set fixes only when the look's distance is at most `most_distance`.
+  bool Exhaustive(std::size_t depth, std::size_t tries, std::size_t most_distance);
   // Trades two changes of the fix for one other cell, near what undoing them
   // leaves open, when that still fixes the picture. True on a trade.
   bool TradeTwoForOne();
@@ -68,7 +104,14 @@ class Fixer {
   // The greedy steps again from each of the best-ranked first flips, while
   // the budget lasts; the smallest fix is kept.
   void Restarts();
-  bool PolishBudgetLeft() const { return logic_.Work() < polish_end_; }
+  bool PolishBudgetLeft() const { return !hurried_ && logic_.Work() < polish_end_; }
+  // The polish takes a fix `a` for the kept one `b` when it is closer to
+  // the look (keeping it), or as close with fewer changes.
+  bool Better(std::size_t a_distance, std::size_t a_size, std::size_t b_distance,
+              std::size_t b_size) const {
+    if (look_ && a_distance != b_distance) return a_distance < b_distance;
+    return a_size < b_size;
+  }
 
   std::size_t width_;
   std::size_t height_;
@@ -79,6 +122,8 @@ class Fixer {
   std::uint64_t next_look_;
   std::uint64_t polish_end_ = 0;
   bool stopped_ = false;
+  bool hurried_ = false;
+  bool look_;
   std::uint64_t tries_ = 0;
   std::vector<std::size_t> changes_;  // in the order made
   // Cells ranked by what their flip alone told in the greedy's first step,
@@ -94,7 +139,8 @@ Fixer::Fixer(std::size_t width, std::size_t height, std::span<const std::uint8_t
       input_(picture.begin(), picture.end()),
       options_(options),
       logic_(width, height, picture),
-      next_look_(options.work_between_looks) {
+      next_look_(options.work_between_looks),
+      look_(!options.fewest) {
   for (std::uint8_t& cell : input_)
     cell = cell != 0;
 }
@@ -116,7 +162,96 @@ bool Fixer::Expired() {
   if (work < next_look_) return false;
   next_look_ = work + options_.work_between_looks;
   stopped_ = options_.expired && options_.expired();
+  if (!hurried_ && options_.hurry) hurried_ = options_.hurry();
   return stopped_;
+}
+
+bool Fixer::KeepsLook(std::size_t cell) const {
+  const std::vector<std::uint8_t>& picture = logic_.Picture();
+  if (!KeepsTopology(width_, height_, picture, cell)) return false;
+  // Turning a cell black away from the input's ink makes a lone dot.
+  if (picture[cell] == 0) return input_[cell] != 0 || NextToInk(width_, height_, input_, cell);
+  if (input_[cell] == 0) return true;
+  // A black cell of the input goes only from a part of the input two cells
+  // thick (one of the 2 x 2 squares holding it all black there): thin lines
+  // are thickened, not thinned, shortened or moved.
+  const std::size_t x = cell % width_;
+  const std::size_t y = cell / width_;
+  const auto black = [&](std::size_t cx, std::size_t cy) {
+    return cx < width_ && cy < height_ && input_[cy * width_ + cx] != 0;
+  };
+  for (const int dy : {-1, 1}) {
+    for (const int dx : {-1, 1}) {
+      const std::size_t nx = x + static_cast<std::size_t>(dx);
+      const std::size_t ny = y + static_cast<std::size_t>(dy);
+      if (black(nx, y) && black(x, ny) && black(nx, ny)) return true;
+    }
+  }
+  return false;
+}
+
+bool Fixer::FlipKeepingLook(std::span<const std::size_t> cells) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (!KeepsLook(cells[i])) {
+      while (i > 0)
+        logic_.Flip(cells[--i]);
+      return false;
+    }
+    logic_.Flip(cells[i]);
+  }
+  return true;
+}
+
+std::size_t Fixer::LookDistance() const {
+  return CompareLook(width_, height_, input_, logic_.Picture()).Distance();
+}
+
+void Fixer::Toggle(std::size_t cell) {
+  logic_.Flip(cell);
+  const auto at = std::find(changes_.begin(), changes_.end(), cell);
+  if (at != changes_.end()) {
+    changes_.erase(at);
+  } else {
+    changes_.push_back(cell);
+  }
+}
+
+bool Fixer::WholeLines() {
+  // Black lines, unless black cells must stay white: a full or an empty
+  // line is solved by its clue alone and, as the filling only adds (or only
+  // takes away) black cells, stays so; each round solves one more line.
+  const std::uint8_t colour = options_.keep == Keep::kWhite ? 0 : 1;
+  const std::size_t lines = width_ + height_;
+  for (;;) {
+    ++tries_;
+    if (logic_.Run() == cells_) return true;
+    if (Expired()) return false;
+    // The line with an open cell that takes fewest changes.
+    const std::vector<std::uint8_t>& picture = logic_.Picture();
+    std::size_t best = lines;
+    std::size_t best_cost = 0;
+    for (std::size_t line = 0; line < lines; ++line) {
+      const bool row = line < height_;
+      const std::size_t length = row ? width_ : height_;
+      bool open = false;
+      std::size_t cost = 0;
+      for (std::size_t i = 0; i < length; ++i) {
+        const std::size_t cell = row ? line * width_ + i : i * width_ + (line - height_);
+        open = open || !logic_.Known(cell);
+        cost += picture[cell] != colour;
+      }
+      if (open && (best == lines || cost < best_cost)) {
+        best = line;
+        best_cost = cost;
+      }
+    }
+    const bool row = best < height_;
+    const std::size_t length = row ? width_ : height_;
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::size_t cell = row ? best * width_ + i : i * width_ + (best - height_);
+      if (logic_.Picture()[cell] != colour) Toggle(cell);
+    }
+  }
 }
 
 std::size_t Fixer::Try(std::span<const std::size_t> cells) {
@@ -124,7 +259,7 @@ std::size_t Fixer::Try(std::span<const std::size_t> cells) {
   return logic_.Try(cells);
 }
 
-bool Fixer::Greedy() {
+bool Fixer::Greedy(bool look) {
   const bool rank = ranked_.empty();
   struct Entry {
     std::int64_t gain;  // cells decided after the flip, less before
@@ -155,7 +290,7 @@ bool Fixer::Greedy() {
     std::fill(region.begin(), region.end(), 0);
     bool any = false;
     for (std::size_t cell = 0; cell < cells_; ++cell) {
-      if (!Allowed(cell) || Changed(cell)) continue;
+      if (!Allowed(cell) || Changed(cell) || (look && !KeepsLook(cell))) continue;
       const std::size_t x = cell % width_;
       const std::size_t y = cell / width_;
       for (std::size_t ny = y > 0 ? y - 1 : 0; ny <= y + 1 && ny < height_ && !region[cell]; ++ny) {
@@ -170,7 +305,7 @@ bool Fixer::Greedy() {
     }
     if (!any) {
       for (std::size_t cell = 0; cell < cells_; ++cell)
-        region[cell] = Allowed(cell) && !Changed(cell);
+        region[cell] = Allowed(cell) && !Changed(cell) && (!look || KeepsLook(cell));
     }
     for (std::size_t cell = 0; cell < cells_; ++cell) {
       if (!region[cell] || in_heap[cell]) continue;
@@ -193,7 +328,7 @@ bool Fixer::Greedy() {
       const std::size_t cell = top.cell;
       const auto gain =
           static_cast<std::int64_t>(Try({&cell, 1})) - static_cast<std::int64_t>(decided);
-      if (Expired()) return false;
+      if (Expired() || hurried_) return false;
       if (step == 0 && rank) first_gains.emplace_back(gain, cell);
       heap.push({gain, OnEdge(cell), open[cell] != 0, top.cell, step + 1});
     }
@@ -220,15 +355,25 @@ bool Fixer::Greedy() {
 }
 
 void Fixer::Prune() {
+  const bool strict = Strict();
+  std::size_t distance = look_ && !strict ? LookDistance() : 0;
   for (bool removed = true; removed;) {
     removed = false;
     for (std::size_t i = 0; i < changes_.size(); ++i) {
       const std::size_t cell = changes_[i];
-      if (Try({&cell, 1}) == cells_) {
+      if ((!strict || KeepsLook(cell)) && Try({&cell, 1}) == cells_) {
         logic_.Flip(cell);
-        changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(i));
-        --i;
-        removed = true;
+        // Keeping the look, an undoing that moves the picture away from it
+        // is undone again.
+        const std::size_t undone = look_ && !strict ? LookDistance() : 0;
+        if (undone <= distance) {
+          distance = undone;
+          changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(i));
+          --i;
+          removed = true;
+        } else {
+          logic_.Flip(cell);
+        }
       }
       if (Expired()) return;
     }
@@ -245,7 +390,7 @@ std::size_t Fixer::Combinations(std::size_t pool, std::size_t depth, std::size_t
   return static_cast<std::size_t>(count);
 }
 
-bool Fixer::Exhaustive(std::size_t depth, std::size_t tries) {
+bool Fixer::Exhaustive(std::size_t depth, std::size_t tries, std::size_t most_distance) {
   // The largest pool, from the top of the ranking, whose sets of `depth`
   // cells number at most `tries`.
   std::size_t pool = depth;
@@ -257,18 +402,37 @@ bool Fixer::Exhaustive(std::size_t depth, std::size_t tries) {
     index[i] = i;
   std::vector<std::size_t> set(depth);
   std::vector<std::size_t> best;
-  std::size_t best_look = 0;
+  std::size_t best_edges = 0;
+  std::size_t best_distance = 0;
   for (;;) {
     for (std::size_t i = 0; i < depth; ++i)
       set[i] = ranked_[index[i]];
     if (Try(set) == cells_) {
-      // Of the sets that fix the picture, the one with most cells at edges.
-      std::size_t look = 0;
+      // Of the sets that fix the picture, the one nearest the look, then
+      // with most cells at edges.
+      std::size_t edges = 0;
       for (const std::size_t cell : set)
-        look += OnEdge(cell);
-      if (best.empty() || look > best_look) {
+        edges += OnEdge(cell);
+      std::size_t distance = 0;
+      if (look_ && most_distance == 0) {
+        // Each flip in turn keeping the look, as the fix in hand does.
+        distance = FlipKeepingLook(set) ? 0 : 1;
+        if (distance == 0) {
+          for (const std::size_t cell : set)
+            logic_.Flip(cell);
+        }
+      } else if (look_) {
+        for (const std::size_t cell : set)
+          logic_.Flip(cell);
+        distance = LookDistance();
+        for (const std::size_t cell : set)
+          logic_.Flip(cell);
+      }
+      if (distance <= most_distance && (best.empty() || distance < best_distance ||
+                                        (distance == best_distance && edges > best_edges))) {
         best = set;
-        best_look = look;
+        best_edges = edges;
+        best_distance = distance;
       }
     }
     // Out of time: the best set found so far, if any.
@@ -290,13 +454,19 @@ bool Fixer::Exhaustive(std::size_t depth, std::size_t tries) {
 }
 
 bool Fixer::TradeTwoForOne() {
+  const bool strict = Strict();
+  const std::size_t distance = look_ && !strict ? LookDistance() : 0;
   std::vector<std::uint8_t> near(cells_);
   for (std::size_t a = 0; a < changes_.size(); ++a) {
     for (std::size_t b = a + 1; b < changes_.size(); ++b) {
       if (!PolishBudgetLeft() || Expired()) return false;
       const std::size_t pair[2] = {changes_[a], changes_[b]};
-      for (const std::size_t cell : pair)
-        logic_.Flip(cell);
+      if (strict) {
+        if (!FlipKeepingLook(pair)) continue;
+      } else {
+        for (const std::size_t cell : pair)
+          logic_.Flip(cell);
+      }
       logic_.Run();
       ++tries_;
       // The cells line logic now leaves open, and their neighbours.
@@ -311,14 +481,18 @@ bool Fixer::TradeTwoForOne() {
         }
       }
       for (std::size_t cell = 0; cell < cells_; ++cell) {
-        if (!near[cell] || !Allowed(cell) || Changed(cell) || cell == pair[0] || cell == pair[1]) {
+        if (!near[cell] || !Allowed(cell) || Changed(cell) || cell == pair[0] || cell == pair[1] ||
+            (strict && !KeepsLook(cell))) {
           continue;
         }
         if (Try({&cell, 1}) == cells_) {
           logic_.Flip(cell);
-          changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(b));
-          changes_[a] = cell;
-          return true;
+          if (!look_ || strict || LookDistance() <= distance) {
+            changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(b));
+            changes_[a] = cell;
+            return true;
+          }
+          logic_.Flip(cell);
         }
         if (Expired()) break;
       }
@@ -337,6 +511,7 @@ void Fixer::Polish() {
   // deep as the budget lets a pool of the best-ranked cells go.
   const std::uint64_t per_try =
       std::max<std::uint64_t>(logic_.Work() / std::max<std::uint64_t>(tries_, 1), 1);
+  const std::size_t distance = look_ ? LookDistance() : 0;
   for (std::size_t depth = 1; depth < changes_.size(); ++depth) {
     if (!PolishBudgetLeft()) break;
     const std::uint64_t tries = (polish_end_ - logic_.Work()) / per_try / 2;
@@ -344,8 +519,8 @@ void Fixer::Polish() {
     // one is found.
     for (const std::size_t cell : changes_)
       logic_.Flip(cell);
-    const bool found =
-        Exhaustive(depth, static_cast<std::size_t>(std::min<std::uint64_t>(tries, SIZE_MAX - 1)));
+    const bool found = Exhaustive(
+        depth, static_cast<std::size_t>(std::min<std::uint64_t>(tries, SIZE_MAX - 1)), distance);
     if (!found) {
       for (const std::size_t cell : changes_)
         logic_.Flip(cell);
@@ -364,16 +539,27 @@ void Fixer::SetChanges(const std::vector<std::size_t>& cells) {
 
 void Fixer::Restarts() {
   std::vector<std::size_t> best = changes_;
+  std::size_t best_distance = look_ ? LookDistance() : 0;
   const std::uint64_t end =
       logic_.Work() + (polish_end_ - std::min(polish_end_, logic_.Work())) / 2;
   for (std::size_t i = 0; i < ranked_.size() && best.size() > 1; ++i) {
     if (logic_.Work() >= end || Expired()) break;
+    SetChanges({});
+    // Keeping the look, only from a first flip that keeps it.
+    if (look_ && !KeepsLook(ranked_[i])) continue;
     SetChanges({ranked_[i]});
-    if (!Greedy()) break;
+    if (!Greedy(look_)) {
+      if (stopped_ || hurried_) break;
+      continue;
+    }
     Prune();
     while (changes_.size() >= 2 && TradeTwoForOne())
       Prune();
-    if (changes_.size() < best.size()) best = changes_;
+    const std::size_t distance = look_ ? LookDistance() : 0;
+    if (Better(distance, changes_.size(), best_distance, best.size())) {
+      best = changes_;
+      best_distance = distance;
+    }
   }
   SetChanges(best);
 }
@@ -386,18 +572,39 @@ Result Fixer::Run() {
     result.tries = 1;
     return result;
   }
-  if (!Greedy()) {
-    result.status = stopped_ ? Status::kStopped : Status::kNotFound;
+  // Flips that keep the look first, then any flip, then whole lines.
+  bool fixed = Greedy(look_);
+  if (!fixed && look_ && !stopped_ && !hurried_) {
+    // Two ways on: any flip from the look-keeping flips made, and any flip
+    // from the input, which often changes the look less; the fix nearer
+    // the look is kept, then the one with fewer changes.
+    fixed = Greedy(false);
+    if (fixed && !stopped_ && !hurried_) {
+      Prune();
+      const std::vector<std::size_t> first = changes_;
+      const std::size_t first_distance = LookDistance();
+      SetChanges({});
+      bool second = Greedy(false);
+      if (second && !stopped_) Prune();
+      second = second && !stopped_ &&
+               Better(LookDistance(), changes_.size(), first_distance, first.size());
+      if (!second) SetChanges(first);
+    }
+  }
+  if (!fixed && !stopped_) fixed = WholeLines();
+  if (!fixed) {
+    result.status = Status::kStopped;
     result.tries = tries_;
     return result;
   }
   Prune();
-  if (!stopped_) {
+  if (!stopped_ && !hurried_) {
     polish_end_ = logic_.Work() + options_.polish_work;
     Polish();
   }
   result.status = Status::kFixed;
   result.polish_cut_short = stopped_;
+  result.hurried = hurried_;
   result.picture = logic_.Picture();
   std::vector<std::size_t> cells = changes_;
   std::sort(cells.begin(), cells.end());

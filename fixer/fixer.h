@@ -1,8 +1,11 @@
-// The fixer: from a picture whose clues line logic alone does not solve, the
-// nearest picture found whose clues it does, so that the puzzle has one
-// solution that a solver finds without guessing. Few cells changed, and
-// changes where they keep the drawing's look: cells at the edges of its
-// shapes, in the part line logic leaves open. No file access and no system
+// The fixer: from a picture whose clues line logic alone does not solve, a
+// picture near it whose clues it does, so that the puzzle has one solution
+// that a solver finds without guessing. By default the fix keeps the
+// drawing's look (fixer/look.h): among the changes that keep it, the
+// fewest; where none is found, the one that changes it least. On request,
+// the fewest changes found whatever the look. A fix always exists (the
+// picture all black, or all white when black cells must stay white), so
+// only the clock stops the fixer without one. No file access and no system
 // calls: the caller brings the picture and a callable that says when time
 // is up; the same picture and options give the same answer when the time
 // suffices.
@@ -27,9 +30,17 @@ enum class Keep {
 
 struct Options {
   Keep keep = Keep::kNeither;
+  // The fewest changes found, whatever they do to the look.
+  bool fewest = false;
   // Asked now and then (after a bounded amount of work); returning true
   // stops the work. A fix found by then is returned, else none.
   std::function<bool()> expired;
+  // Asked with `expired`; once it returns true the search stops looking for
+  // a good fix and takes the quick one: whole lines of the part line logic
+  // leaves open made black (white when black cells must stay white) until
+  // line logic solves the picture, then as many of those changes undone as
+  // the time allows. Callers ask it well before `expired`.
+  std::function<bool()> hurry;
   // The work (line solver table cells and grid cells visited) between two
   // calls of `expired`: about 4 ms at the default.
   std::uint64_t work_between_looks = std::uint64_t{1} << 22;
@@ -48,7 +59,6 @@ enum class Status {
   kUnchanged,  // line logic already solves the picture's clues
   kFixed,      // `picture` is a fix
   kStopped,    // the time ran out before a fix was found
-  kNotFound,   // every allowed change was tried without a fix
 };
 
 struct Result {
@@ -60,6 +70,8 @@ struct Result {
   std::vector<Change> changes;
   // True when the time ran out while looking for a fix with fewer changes.
   bool polish_cut_short = false;
+  // True when `hurry` cut the search short and whole lines were filled.
+  bool hurried = false;
   // Pictures tried (runs of line logic).
   std::uint64_t tries = 0;
 };

@@ -12,13 +12,13 @@ source tools/setup.sh
 nuvrel_setup
 
 cmake --preset fuzz >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target bmpreader_fuzz clues_fuzz solver_fuzz fuzz_seeds
+cmake --build build-fuzz -j"$(nproc)" --target bmpreader_fuzz clues_fuzz solver_fuzz fixer_fuzz fuzz_seeds
 
 mkdir -p fuzz/out/crashes fuzz/out/seeds
 build-fuzz/fuzz/fuzz_seeds fuzz/out/seeds
 suite=../shared/bmpsuite
 pids=()
-for target in bmpreader clues solver; do
+for target in bmpreader clues solver fixer; do
   corpus=fuzz/out/corpus-$target
   mkdir -p "$corpus"
   seeds=(fuzz/out/seeds fuzz/regressions)
@@ -28,6 +28,7 @@ for target in bmpreader clues solver; do
   [ "$target" = clues ] && max_len=8192
   dict=(-dict=fuzz/bmp.dict)
   [ "$target" = solver ] && dict=()
+  [ "$target" = fixer ] && dict=()
   build-fuzz/fuzz/${target}_fuzz "$corpus" "${seeds[@]}" \
     "${dict[@]}" -max_total_time="$seconds" -max_len=$max_len -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 \
@@ -36,7 +37,7 @@ for target in bmpreader clues solver; do
 done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-for target in bmpreader clues solver; do
+for target in bmpreader clues solver fixer; do
   echo "== $target"
   grep -E "(INITED|DONE) +cov|^stat::" fuzz/out/$target.log | tail -n 8 || true
 done

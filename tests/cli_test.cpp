@@ -356,8 +356,8 @@ TEST(FormatCommand, HelpListsEveryOption) {
   const Outcome help = RunClues(dir, "--help");
   for (const char* option :
        {"--format FORMAT", "--check", "--time-limit SECONDS", "--mark OUT.bmp", "--quiet",
-        "--fix OUT.bmp", "--keep-black", "--keep-white", "--help", "--version", "text", "non",
-        "xml", "nin", "3 multiple, 4 none, 5 unknown", "6 not fixed"}) {
+        "--fix OUT.bmp", "--keep-black", "--keep-white", "--fewest", "--help", "--version", "text",
+        "non", "xml", "nin", "3 multiple, 4 none, 5 unknown", "6 not fixed"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }
@@ -376,6 +376,7 @@ TEST(FixCommand, ReportsAndExitStatuses) {
   TempDir dir;
   WritePicture(dir, "cross.bmp", {"..#..", "..#..", "#####", "..#..", "..#.."});
   WritePicture(dir, "swap.bmp", {"#.", ".#"});
+  WritePicture(dir, "board.bmp", {"##..", "##..", "..##", "..##"});
   WriteFile(dir.File("empty.bmp"), std::string());
   struct Case {
     std::string args;
@@ -387,19 +388,23 @@ TEST(FixCommand, ReportsAndExitStatuses) {
       {"--fix out.bmp cross.bmp", 0,
        "unchanged\ninput: unique line-solvable\ninput difficulty: 1 round of line logic\n"
        "output: unique line-solvable\noutput difficulty: 1 round of line logic\nsize: 5 x 5\n"
-       "cells changed: 0\n"},
+       "cells changed: 0\nblack shapes: 1 -> 1\nwhite regions: 1 -> 1\nlone cells added: 0\n"},
       {"--fix out.bmp --keep-white swap.bmp", 0,
        "fixed\ninput: multiple\noutput: unique line-solvable\n"
        "output difficulty: 1 round of line logic\nsize: 2 x 2\ncells changed: 1\n"
-       "change: 1 1 white\n"},
+       "black shapes: 1 -> 1\nwhite regions: 1 -> 1\nlone cells added: 0\nchange: 1 1 white\n"},
       {"--fix out.bmp empty.bmp", 0,
        "unchanged\ninput: unique line-solvable\ninput difficulty: 0 rounds of line logic\n"
        "output: unique line-solvable\noutput difficulty: 0 rounds of line logic\nsize: 0 x 0\n"
-       "cells changed: 0\n"},
+       "cells changed: 0\nblack shapes: 0 -> 0\nwhite regions: 1 -> 1\nlone cells added: 0\n"},
       {"--keep-black --fix=out.bmp swap.bmp", 0,
        "fixed\ninput: multiple\noutput: unique line-solvable\n"
        "output difficulty: 1 round of line logic\nsize: 2 x 2\ncells changed: 1\n"
-       "change: 1 2 black\n"},
+       "black shapes: 1 -> 1\nwhite regions: 1 -> 1\nlone cells added: 0\nchange: 1 2 black\n"},
+      {"--fix out.bmp --fewest --quiet board.bmp", 0,
+       "fixed\ninput: multiple\noutput: unique line-solvable\n"
+       "output difficulty: 3 rounds of line logic\nsize: 4 x 4\ncells changed: 1\n"
+       "black shapes: 1 -> 1\nwhite regions: 1 -> 1\nlone cells added: 0\nchange: 1 3 black\n"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(dir.File("out.bmp"));
@@ -518,7 +523,8 @@ TEST(FixCommand, WrongUsage) {
        {"--fix", "--fix out.bmp", "--fix out.bmp a b", "--fix - a", "--fix= a",
         "--fix out.bmp --keep-black --keep-white a", "--fix out.bmp --keep-white --keep-white a",
         "--fix out.bmp --time-limit x a", "--fix a.bmp --fix b.bmp c", "--fix out.bmp --bogus a",
-        "--fix out.bmp --keep-black=1 a", "--fix out.bmp --mark", "--fix out.bmp --format nin a"}) {
+        "--fix out.bmp --keep-black=1 a", "--fix out.bmp --mark", "--fix out.bmp --format nin a",
+        "--fix out.bmp --fewest --fewest a", "--fix out.bmp --quiet --quiet a"}) {
     const Outcome run = RunClues(dir, args);
     EXPECT_EQ(run.status, 2) << args;
     EXPECT_EQ(run.err.rfind("Usage: nuvrel-clues --fix OUT.bmp", 0), 0u) << args;

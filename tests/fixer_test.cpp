@@ -1,9 +1,12 @@
-// The fixer and its line logic. The line logic's tries of flipped cells must
-// decide what a run from nothing on the flipped picture decides, and its
-// runs what the solver's line logic decides. The fixer's pictures must be
-// solved by line logic alone, keep the black or the white cells when asked,
-// list exactly the cells that differ, and on small grids change as few cells
-// as trying every set of cells finds.
+// The fixer, its line logic and its look measures. The line logic's tries
+// of flipped cells must decide what a run from nothing on the flipped
+// picture decides, and its runs what the solver's line logic decides. The
+// fixer's pictures must be solved by line logic alone, keep the black or
+// the white cells when asked, list exactly the cells that differ; with
+// --fewest, on small grids, change as few cells as trying every set of
+// cells finds; by default keep the look of drawings. The look measures must
+// count as their definitions say, and the local test of a flip must agree
+// with counting the whole picture again.
 #include "fixer/fixer.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +15,12 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fixer/linelogic.h"
+#include "fixer/look.h"
+#include "fixer/report.h"
 #include "solver/solver.h"
 #include "tests/support/grid.h"
 
@@ -190,6 +196,7 @@ TEST(Fixer, ChangesAsFewCellsAsBruteForceFinds) {
     ASSERT_EQ(FewestChanges(picture, width, height, c.keep, c.fewest), c.fewest) << c.name;
     Options options;
     options.keep = c.keep;
+    options.fewest = true;
     const Result result = Fix(width, height, picture, options);
     ExpectAFix(picture, width, height, c.keep, result, c.name);
     EXPECT_EQ(static_cast<int>(result.changes.size()), c.fewest) << c.name;
@@ -211,6 +218,7 @@ TEST(Fixer, RandomSmallPicturesAgainstBruteForce) {
     for (const Keep keep : {Keep::kNeither, Keep::kBlack, Keep::kWhite}) {
       Options options;
       options.keep = keep;
+      options.fewest = true;
       const Result result = Fix(width, height, picture, options);
       const std::string what =
           "round " + std::to_string(round) + " keep " + std::to_string(static_cast<int>(keep));
@@ -226,13 +234,15 @@ TEST(Fixer, RandomSmallPicturesAgainstBruteForce) {
 
 TEST(Fixer, KeepsTheBlackOrTheWhiteCellsOfNoise) {
   // Noise that line logic leaves mostly open; the search for fewer changes
-  // is kept short, as it changes nothing promised here.
-  for (const auto& [size, seed] : {std::pair{12, 5u}, {20, 2u}}) {
+  // is kept short, as it changes nothing promised here. Both searches.
+  for (const auto& [size, seed, fewest] :
+       {std::tuple{12, 5u, false}, {12, 5u, true}, {20, 2u, false}, {20, 2u, true}}) {
     const Picture picture = Noise(size, size, 4, seed);
     ASSERT_FALSE(LineSolvable(picture, size, size)) << size;
     for (const Keep keep : {Keep::kNeither, Keep::kBlack, Keep::kWhite}) {
       Options options;
       options.keep = keep;
+      options.fewest = fewest;
       options.polish_work = std::uint64_t{1} << 20;
       const Result result = Fix(size, size, picture, options);
       ExpectAFix(picture, size, size, keep, result, std::to_string(size));
@@ -255,6 +265,7 @@ TEST(Fixer, SpoiledDrawingsComeBackWithNoMoreChangesThanSpoiledThem) {
       if (LineSolvable(picture, 20, 20)) continue;
       ++spoiled;
       Options options;
+      options.fewest = true;
       options.polish_work = std::uint64_t{1} << 24;
       const Result result = Fix(20, 20, picture, options);
       ExpectAFix(picture, 20, 20, Keep::kNeither, result, "k " + std::to_string(k));
@@ -298,6 +309,142 @@ TEST(Fixer, TheClockStopsItWithoutAPicture) {
 TEST(Fixer, APictureOfTheWrongSizeIsNotTakenOn) {
   EXPECT_EQ(Fix(3, 3, Picture(8, 0)).status, Status::kStopped);
   EXPECT_EQ(Fix(-1, 2, {}).status, Status::kStopped);
+}
+
+// A house of one-cell lines whose roof is two one-cell diagonals, and a
+// checkerboard of 2 x 2 squares: drawings the fewest changes spoil or that
+// no single flip fixes.
+const std::vector<std::string> kHouse = {
+    "........................", "........................", "...........##...........",
+    "..........#..#..........", ".........#....#.........", "........#......#........",
+    ".......#........#.......", "......#..........#......", ".....#............#.....",
+    "....#..............#....", "...#................#...", "..#..................#..",
+    "...##################...", "...#................#...", "...#................#...",
+    "...#................#...", "...#.....#####......#...", "...#.....#...#......#...",
+    "...#.....#...#......#...", "...#.....#...#......#...", "...#.....#...#......#...",
+    "...#.....#...#......#...", "...##################...", "........................",
+};
+
+Picture Checkerboard(int size, int square) {
+  Picture picture(static_cast<std::size_t>(size * size));
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x)
+      picture[static_cast<std::size_t>(y * size + x)] = (x / square + y / square) % 2 == 0;
+  }
+  return picture;
+}
+
+TEST(Look, CountsShapesRegionsAndLoneCellsAsDefined) {
+  struct Case {
+    std::vector<std::string> picture;
+    std::size_t shapes;
+    std::size_t regions;
+  };
+  const std::vector<Case> cases = {
+      {{"...", "...", "..."}, 0, 1},
+      {{"#..", ".#.", "..#"}, 1, 1},  // a diagonal is one shape
+      {{"###", "#.#", "###"}, 1, 2},  // a hole
+      {{".#.", "#.#", ".#."}, 1, 2},  // a diagonal ring still holds its hole
+      {{"#.#", "...", "#.#"}, 4, 1},  // white at the border is the outside
+      {{"#.", ".#"}, 1, 1},
+      {{"#####", "#...#", "#.#.#", "#...#", "#####"}, 2, 2},
+      {{"##.##", "#.#.#", "##.##"}, 1, 3},
+  };
+  for (const Case& c : cases) {
+    const Picture picture = PictureOf(c.picture);
+    const std::size_t width = c.picture[0].size();
+    const std::size_t height = c.picture.size();
+    EXPECT_EQ(BlackShapes(width, height, picture), c.shapes) << c.picture[0];
+    EXPECT_EQ(WhiteRegions(width, height, picture), c.regions) << c.picture[0];
+  }
+  // Lone cells: black in the fix, white in the input, no black 8-neighbour
+  // in the input (cells added beside each other count each).
+  const Picture before = PictureOf({"#.....", "......", "......"});
+  const Picture after = PictureOf({"##....", ".#..##", "......"});
+  const Look look = CompareLook(6, 3, before, after);
+  EXPECT_EQ(look.lone_added, 2u);
+  EXPECT_EQ(look.shapes_before, 1u);
+  EXPECT_EQ(look.shapes_after, 2u);
+  EXPECT_FALSE(look.Kept());
+  EXPECT_EQ(look.Distance(), 3u);
+  EXPECT_EQ(ReportText(look), "black shapes: 1 -> 2\nwhite regions: 1 -> 1\nlone cells added: 2\n");
+  EXPECT_TRUE(CompareLook(6, 3, before, before).Kept());
+}
+
+TEST(Look, TheLocalTestAgreesWithCountingAgain) {
+  // Every cell of random pictures flipped: the test on its neighbours says
+  // the counts stay exactly when counting the whole picture again does.
+  std::mt19937 random(11);
+  int kept = 0;
+  int changed = 0;
+  for (int round = 0; round < 60; ++round) {
+    const std::size_t width = 3 + random() % 5;
+    const std::size_t height = 3 + random() % 5;
+    Picture picture = Noise(static_cast<int>(width), static_cast<int>(height),
+                            2 + static_cast<unsigned>(round % 5), static_cast<unsigned>(round));
+    const std::size_t shapes = BlackShapes(width, height, picture);
+    const std::size_t regions = WhiteRegions(width, height, picture);
+    for (std::size_t cell = 0; cell < picture.size(); ++cell) {
+      const bool local = KeepsTopology(width, height, picture, cell);
+      picture[cell] ^= 1u;
+      const bool counted = BlackShapes(width, height, picture) == shapes &&
+                           WhiteRegions(width, height, picture) == regions;
+      picture[cell] ^= 1u;
+      EXPECT_EQ(local, counted) << "round " << round << " cell " << cell;
+      (local ? kept : changed) += 1;
+    }
+  }
+  EXPECT_GT(kept, 100);
+  EXPECT_GT(changed, 100);
+}
+
+TEST(Fixer, TheHouseKeepsItsRoofAndItsLook) {
+  const Picture house = PictureOf(kHouse);
+  ASSERT_FALSE(LineSolvable(house, 24, 24));
+  Options options;
+  options.polish_work = std::uint64_t{1} << 24;
+  const Result result = Fix(24, 24, house, options);
+  ExpectAFix(house, 24, 24, Keep::kNeither, result, "house");
+  const Look look = CompareLook(24, 24, house, result.picture);
+  EXPECT_TRUE(look.Kept()) << ReportText(look);
+  // The roof (rows 3 to 12) loses at most a cell at an end: its diagonals
+  // are thickened, not erased.
+  std::size_t lost = 0;
+  for (std::size_t cell = 2 * 24; cell < 12 * 24; ++cell)
+    lost += house[cell] && !result.picture[cell];
+  EXPECT_LE(lost, 1u);
+}
+
+TEST(Fixer, AFixAlwaysComesWithEveryKeepRule) {
+  // No single flip fixes the checkerboard; the search goes on to whole
+  // lines where flips run out. Hurried from the start, every picture gets
+  // the quick fix of whole lines.
+  const Picture board = Checkerboard(20, 2);
+  ASSERT_FALSE(LineSolvable(board, 20, 20));
+  const Picture noise = Noise(30, 30, 4, 3);
+  for (const bool hurried : {false, true}) {
+    for (const bool fewest : {false, true}) {
+      for (const Keep keep : {Keep::kNeither, Keep::kBlack, Keep::kWhite}) {
+        Options options;
+        options.keep = keep;
+        options.fewest = fewest;
+        options.polish_work = std::uint64_t{1} << 22;
+        if (hurried) options.hurry = [] { return true; };
+        options.work_between_looks = 1 << 12;
+        const std::string what = std::string(hurried ? "hurried " : "") +
+                                 (fewest ? "fewest " : "") + "keep " +
+                                 std::to_string(static_cast<int>(keep));
+        const Result result = Fix(20, 20, board, options);
+        ExpectAFix(board, 20, 20, keep, result, "board " + what);
+        EXPECT_EQ(result.status, Status::kFixed) << what;
+        if (hurried) {
+          const Result quick = Fix(30, 30, noise, options);
+          ExpectAFix(noise, 30, 30, keep, quick, "noise " + what);
+          EXPECT_TRUE(quick.hurried) << what;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
