@@ -38,6 +38,7 @@ export const Status = Object.freeze({
 const kFixOptions = {
   keepBlack: { flag: "--keep-black" },
   keepWhite: { flag: "--keep-white" },
+  fewest: { flag: "--fewest" },
   timeLimit: { option: "--time-limit" },
 };
 const kCheckOptions = {
@@ -274,7 +275,8 @@ export class Nuvrel {
     };
   }
 
-  // The fix of a BMP picture. options: keepBlack, keepWhite, timeLimit and
+  // The fix of a BMP picture. options: keepBlack, keepWhite, fewest
+  // (the fewest changes, whatever they do to the drawing's look), timeLimit and
   // any other option of the tool's --fix listed above; signal. Resolves
   // with { ok, status, fixed, report, fields, changes, picture, message }:
   // `changes` as { row, column, black } counted from 0, `picture` the fixed

@@ -106,11 +106,12 @@ for (const format of ["xml", "nin", "text"]) {
 // The fix, with its options spelt as the tool's: the same report but the
 // time, and the same fixed picture.
 const drawing = EncodeBmp1(8, 8, Array.from({ length: 64 }, (_, c) => ((c * 7) % 5 === 0 ? 1 : 0)));
-for (const options of [{}, { keepBlack: true }, { keepWhite: true, timeLimit: 5 }]) {
+for (const options of [{}, { keepBlack: true }, { keepWhite: true, timeLimit: 5 }, { fewest: true }]) {
   fs.writeFileSync(path.join(work, "case.bmp"), drawing);
   const flags = [];
   if (options.keepBlack) flags.push("--keep-black");
   if (options.keepWhite) flags.push("--keep-white");
+  if (options.fewest) flags.push("--fewest");
   if (options.timeLimit) flags.push("--time-limit", String(options.timeLimit));
   const native = Native(["--fix", "fixed.bmp", ...flags, "case.bmp"]);
   const result = await nuvrel.fix(drawing, options);
