@@ -1,5 +1,7 @@
 // The standard streams on POSIX: write(2) on descriptors 1 and 2, a file of
-// its own so that another system adds its own beside it.
+// its own so that another system adds its own beside it. WebAssembly keeps
+// these writes too (emscripten's C library serves them); whether standard
+// error is a terminal is each system's own (terminal_*.cpp).
 #include "platform/stdstreams.h"
 
 #include <unistd.h>
@@ -31,10 +33,6 @@ void WriteStandardOutput(std::span<const char> data) {
 
 void WriteStandardError(std::string_view text) {
   WriteAll(STDERR_FILENO, text.data(), text.size());
-}
-
-bool StandardErrorIsTerminal() {
-  return ::isatty(STDERR_FILENO) == 1;
 }
 
 }  // namespace nuvrel

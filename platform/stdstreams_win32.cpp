@@ -34,9 +34,4 @@ void WriteStandardError(std::string_view text) {
   WriteAll(STD_ERROR_HANDLE, text.data(), text.size());
 }
 
-bool StandardErrorIsTerminal() {
-  DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
-}
-
 }  // namespace nuvrel
