@@ -71,6 +71,19 @@ function Message(stderr) {
   return line.replace(/^nuvrel-clues: /, "");
 }
 
+// What a run that writes one file answers: { ok, status, bytes, text,
+// message }, the file's bytes also as text.
+function FileAnswer(answer, name) {
+  const bytes = answer.files[name] || new Uint8Array();
+  return {
+    ok: answer.status === Status.success,
+    status: answer.status,
+    bytes,
+    text: new TextDecoder().decode(bytes),
+    message: Message(answer.stderr),
+  };
+}
+
 // "key: value" lines of a report, keyed by their key.
 function ReportFields(report) {
   const fields = {};
@@ -234,14 +247,7 @@ export class Nuvrel {
       files: { "picture.bmp": picture },
       outputs: ["clues.txt"],
     });
-    const bytes = answer.files["clues.txt"] || new Uint8Array();
-    return {
-      ok: answer.status === Status.success,
-      status: answer.status,
-      bytes,
-      text: new TextDecoder().decode(bytes),
-      message: Message(answer.stderr),
-    };
+    return FileAnswer(answer, "clues.txt");
   }
 
   // The check of a picture or a puzzle file (.non, .nin, XML, clue text).
@@ -318,13 +324,6 @@ export class Nuvrel {
       files: { input },
       outputs: ["output"],
     });
-    const bytes = answer.files.output || new Uint8Array();
-    return {
-      ok: answer.status === Status.success,
-      status: answer.status,
-      bytes,
-      text: new TextDecoder().decode(bytes),
-      message: Message(answer.stderr),
-    };
+    return FileAnswer(answer, "output");
   }
 }
