@@ -103,32 +103,19 @@ async function Load(name, bytes, fromImage) {
   Clear();
   decoded = keepDecoded;
   Say(`Reading ${name}...`);
-  let puzzleText;
-  let cells = null;
-  if (IsBmp(bytes)) {
-    const clues = await nuvrel.clues(bytes);
-    if (!clues.ok) {
-      Say("");
-      Complain(`${name}: ${clues.message}`);
-      return;
-    }
-    puzzleText = clues.text;
-    $("download-clues").href = Url("clues", clues.bytes, "text/plain");
-    $("download-clues").download = `${BaseName(name)}.txt`;
-  } else {
-    const text = await nuvrel.exportPuzzle(bytes, "text");
-    if (!text.ok) {
-      Say("");
-      Complain(`${name}: ${text.message}`);
-      return;
-    }
-    puzzleText = text.text;
-    $("download-clues").href = Url("clues", text.bytes, "text/plain");
-    $("download-clues").download = `${BaseName(name)}.txt`;
+  // The clue text: a BMP's from the tool's reader, a puzzle file's as its
+  // export to the clue format.
+  const clues = IsBmp(bytes) ? await nuvrel.clues(bytes) : await nuvrel.exportPuzzle(bytes, "text");
+  if (!clues.ok) {
+    Say("");
+    Complain(`${name}: ${clues.message}`);
+    return;
   }
-  const puzzle = ParseClueText(puzzleText);
+  $("download-clues").href = Url("clues", clues.bytes, "text/plain");
+  $("download-clues").download = `${BaseName(name)}.txt`;
+  const puzzle = ParseClueText(clues.text);
   const non = await nuvrel.exportPuzzle(bytes, "non");
-  if (non.ok) cells = GoalOf(non.text, puzzle.width, puzzle.height);
+  const cells = non.ok ? GoalOf(non.text, puzzle.width, puzzle.height) : null;
   current = { name, bytes, puzzle, cells, picture: IsBmp(bytes) };
   $("size").textContent =
     `${puzzle.width} x ${puzzle.height} cells` + (fromImage ? ", from the picture's darkest pixels" : "");
