@@ -5,7 +5,11 @@
 // its line: when a conflict's analysis needs the reason, the line's cells
 // known before it are cut down to a small set that still forces it (the
 // line solver tells, with the cell set the other way, whether the set is
-// infeasible). A dead end in a line is explained the same way. The analysis
+// infeasible). A cell's set is kept after the search backs out of it: when
+// the same line forces the cell again and the set still holds, earlier on
+// the trail, it serves again without asking the line solver (about half of
+// the reasons asked for on the hardest puzzles). A dead end in a line is
+// explained the same way. The analysis
 // is the usual first unique implication point; decisions follow cell
 // activity with saved phases, restarts follow the Luby sequence, and half
 // of the learnt clauses of most literal blocks go at each clean-up.
@@ -135,6 +139,10 @@ class LearningSearch::Impl {
   std::uint32_t AddClause(std::vector<Lit> lits, bool learnt, std::uint32_t lbd);
   // True literals that force `lit` (true), or that make the conflict.
   const std::vector<Lit>& ReasonOf(Lit lit);
+  // True when `lits`, the reason a line gave `cell` when it last took its
+  // value, are all still true and were set before it: the line forces it
+  // again from them, so they are its reason again without asking the line.
+  bool StillExplains(std::size_t cell, const std::vector<Lit>& lits) const;
   void ConflictLiterals(const Conflict& conflict, std::vector<Lit>& out);
   // The line's cells known before trail position `before`, cut down to a
   // set that still leaves no placement once cell `flipped` (a position in
@@ -203,6 +211,10 @@ class LearningSearch::Impl {
 
   std::vector<std::vector<Lit>> explained_;  // a line reason, once asked
   std::vector<std::uint8_t> has_explanation_;
+  // For each cell, the line and value (line * 2, 1 for black) its kept
+  // line reason was made for, or kNoReason: such a reason outlives the
+  // cell's assignment and serves again when it still holds.
+  std::vector<std::uint32_t> explained_line_;
   std::vector<Lit> scratch_;
   std::vector<Lit> stack_;
   std::vector<std::uint32_t> cleared_;
@@ -244,6 +256,7 @@ LearningSearch::Impl::Impl(std::size_t width, std::size_t height,
       heap_index_(width * height, UINT32_MAX),
       explained_(width * height),
       has_explanation_(width * height, 0),
+      explained_line_(width * height, kNoReason),
       seen_(width * height, 0),
       level_seen_(width * height + 1, 0),
       style_(style),
@@ -528,8 +541,12 @@ const std::vector<Lit>& LearningSearch::Impl::ReasonOf(Lit lit) {
   if (has_explanation_[cell]) return out;
   if (reason & kLineReason) {
     const std::size_t line = reason & ~kLineReason;
-    const std::size_t at = line < height_ ? cell % width_ : cell / width_;
-    Explain(line, position_[cell], at, out);
+    const auto made_for = static_cast<std::uint32_t>(line * 2 + (lit & 1));
+    if (explained_line_[cell] != made_for || !StillExplains(cell, out)) {
+      const std::size_t at = line < height_ ? cell % width_ : cell / width_;
+      Explain(line, position_[cell], at, out);
+      explained_line_[cell] = made_for;
+    }
   } else {
     out.clear();
     const Lit* lits = LitsOf(reason);
@@ -537,9 +554,17 @@ const std::vector<Lit>& LearningSearch::Impl::ReasonOf(Lit lit) {
       if (lits[k] != lit) out.push_back(Not(lits[k]));
     }
     BumpClause(reason);
+    explained_line_[cell] = kNoReason;
   }
   has_explanation_[cell] = 1;
   return out;
+}
+
+bool LearningSearch::Impl::StillExplains(std::size_t cell, const std::vector<Lit>& lits) const {
+  for (const Lit lit : lits) {
+    if (Value(lit) != 1 || position_[CellOf(lit)] >= position_[cell]) return false;
+  }
+  return true;
 }
 
 void LearningSearch::Impl::ConflictLiterals(const Conflict& conflict, std::vector<Lit>& out) {
