@@ -82,25 +82,38 @@ struct Mask {
     }
     return m;
   }
+  // The shifts move whole words first, a power of two of them at a step,
+  // then bits, so that every word is named by a constant: the compiler
+  // then keeps the masks in registers rather than in memory.
   Mask operator<<(std::size_t n) const {  // towards higher positions
-    Mask m;
-    const std::size_t words = n / 64;
+    if (n >= 64 * W) return {};
+    Mask m = *this;
+    for (std::size_t step = 1; step < W; step *= 2) {
+      if (((n / 64) & step) == 0) continue;
+      for (std::size_t i = W; i-- > 0;)
+        m.word[i] = i >= step ? m.word[i - step] : 0;
+    }
     const std::size_t bits = n % 64;
-    for (std::size_t i = W; i-- > words;) {
-      std::uint64_t w = word[i - words] << bits;
-      if (bits != 0 && i > words) w |= word[i - words - 1] >> (64 - bits);
-      m.word[i] = w;
+    if (bits != 0) {
+      for (std::size_t i = W; i-- > 1;)
+        m.word[i] = (m.word[i] << bits) | (m.word[i - 1] >> (64 - bits));
+      m.word[0] <<= bits;
     }
     return m;
   }
   Mask operator>>(std::size_t n) const {
-    Mask m;
-    const std::size_t words = n / 64;
+    if (n >= 64 * W) return {};
+    Mask m = *this;
+    for (std::size_t step = 1; step < W; step *= 2) {
+      if (((n / 64) & step) == 0) continue;
+      for (std::size_t i = 0; i < W; ++i)
+        m.word[i] = i + step < W ? m.word[i + step] : 0;
+    }
     const std::size_t bits = n % 64;
-    for (std::size_t i = 0; i + words < W; ++i) {
-      std::uint64_t w = word[i + words] >> bits;
-      if (bits != 0 && i + words + 1 < W) w |= word[i + words + 1] << (64 - bits);
-      m.word[i] = w;
+    if (bits != 0) {
+      for (std::size_t i = 0; i + 1 < W; ++i)
+        m.word[i] = (m.word[i] >> bits) | (m.word[i + 1] << (64 - bits));
+      m.word[W - 1] >>= bits;
     }
     return m;
   }
