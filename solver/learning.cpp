@@ -55,6 +55,12 @@ constexpr Lit Not(Lit lit) {
 constexpr std::uint32_t kNoReason = 0xFFFFFFFFu;
 constexpr std::uint32_t kLineReason = 0x80000000u;
 constexpr double kClauseDecay = 0.999;
+// Learnt clauses over this many decision levels or fewer, and units, are
+// offered to a search beside: the ones that are kept at every clean-up.
+constexpr std::uint32_t kSharedLbd = 2;
+// Words a search offers at most, beyond which it offers no more: the
+// exchange stays a small part of the two searches' memory.
+constexpr std::size_t kSharedWords = std::size_t{1} << 22;
 
 // Clauses lie one after another in one array of words: a header (the
 // literal count; the literal block distance and the learnt and deleted
@@ -98,6 +104,10 @@ class LearningSearch::Impl {
   void Forbid(std::span<const std::uint8_t> picture);
   void Lean(std::span<const std::uint8_t> picture);
   Status Next(const std::function<bool(std::uint64_t)>& tick);
+  void Share(ClauseExchange* exchange, int who) {
+    exchange_ = exchange;
+    who_ = who;
+  }
   std::uint64_t Open() const { return count_ - (levels_.empty() ? trail_.size() : levels_[0]); }
 
   std::vector<std::uint8_t> solution_;
@@ -167,6 +177,9 @@ class LearningSearch::Impl {
   float ActivityOf(std::uint32_t clause) const { return FloatOfBits(arena_[clause + 2]); }
   void SetActivity(std::uint32_t clause, float a) { arena_[clause + 2] = BitsOfFloat(a); }
   void ReduceLearnt();
+  // Adds the clauses the other search offered since the last look; at the
+  // root level only.
+  void TakeShared();
   std::size_t PickCell();
 
   // The heap of open cells by activity.
@@ -226,6 +239,11 @@ class LearningSearch::Impl {
   std::uint32_t level_stamp_ = 0;
   LineSolver line_solver_;
   std::uint64_t work_ = 0;
+
+  ClauseExchange* exchange_ = nullptr;
+  int who_ = 0;
+  std::size_t taken_ = 0;  // where the next look at the exchange starts
+  std::vector<std::uint32_t> incoming_;
 
   std::uint64_t restart_index_ = 0;
   const LearningStyle style_;
@@ -734,6 +752,34 @@ void LearningSearch::Impl::ReduceLearnt() {
   learnt_limit_ += learnt_limit_ / 10;
 }
 
+void LearningSearch::Impl::TakeShared() {
+  incoming_.clear();
+  exchange_->Take(who_, taken_, incoming_);
+  std::vector<Lit> open;
+  for (std::size_t at = 0; at < incoming_.size();) {
+    const std::uint32_t size = incoming_[at++];
+    open.clear();
+    bool satisfied = false;
+    for (std::uint32_t k = 0; k < size; ++k) {
+      const Lit lit = incoming_[at + k];
+      const int value = Value(lit);
+      if (value == 1) satisfied = true;
+      if (value == 2) open.push_back(lit);
+    }
+    at += size;
+    if (satisfied) continue;
+    if (open.empty()) {
+      exhausted_ = true;  // what both share has no solution left
+      return;
+    }
+    if (open.size() == 1) {
+      Assign(open[0], kNoReason, SIZE_MAX);
+    } else {
+      AddClause(open, true, kSharedLbd);
+    }
+  }
+}
+
 void LearningSearch::Impl::HeapInsert(std::size_t cell) {
   if (heap_index_[cell] != UINT32_MAX) return;
   heap_index_[cell] = static_cast<std::uint32_t>(heap_.size());
@@ -828,6 +874,7 @@ LearningSearch::Status LearningSearch::Impl::Next(const std::function<bool(std::
       Backtrack(back);
       if (learnt.size() == 1) {
         Assign(learnt[0], kNoReason, SIZE_MAX);
+        if (exchange_ != nullptr) exchange_->Offer(who_, learnt);
       } else {
         ++level_stamp_;
         std::uint32_t lbd = 0;
@@ -840,10 +887,13 @@ LearningSearch::Status LearningSearch::Impl::Next(const std::function<bool(std::
         }
         const std::uint32_t index = AddClause(learnt, true, lbd);
         Assign(learnt[0], index, SIZE_MAX);
+        if (exchange_ != nullptr && lbd <= kSharedLbd) exchange_->Offer(who_, learnt);
       }
       if (--conflicts_to_restart_ == 0) {
         conflicts_to_restart_ = style_.restart_unit * Luby(++restart_index_);
         Backtrack(0);
+        if (exchange_ != nullptr) TakeShared();
+        if (exhausted_) return Status::kExhausted;
       }
       if (learnt_.size() >= learnt_limit_ || arena_.size() >= arena_limit_) ReduceLearnt();
     }
@@ -864,6 +914,26 @@ LearningSearch::Status LearningSearch::Impl::Next(const std::function<bool(std::
   }
 }
 
+void ClauseExchange::Offer(int from, std::span<const std::uint32_t> literals) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::uint32_t>& offered = offered_[from];
+  if (closed_ || offered.size() + literals.size() + 1 > kSharedWords) return;
+  offered.push_back(static_cast<std::uint32_t>(literals.size()));
+  offered.insert(offered.end(), literals.begin(), literals.end());
+}
+
+void ClauseExchange::Take(int to, std::size_t& cursor, std::vector<std::uint32_t>& out) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const std::vector<std::uint32_t>& offered = offered_[1 - to];
+  out.insert(out.end(), offered.begin() + static_cast<std::ptrdiff_t>(cursor), offered.end());
+  cursor = offered.size();
+}
+
+void ClauseExchange::Close() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  closed_ = true;
+}
+
 LearningSearch::LearningSearch(std::size_t width, std::size_t height,
                                const std::vector<std::vector<std::uint32_t>>& clues,
                                std::span<const std::uint8_t> root, const LearningStyle& style)
@@ -873,6 +943,10 @@ LearningSearch::~LearningSearch() = default;
 
 void LearningSearch::Forbid(std::span<const std::uint8_t> picture) {
   impl_->Forbid(picture);
+}
+
+void LearningSearch::Share(ClauseExchange* exchange, int who) {
+  impl_->Share(exchange, who);
 }
 
 void LearningSearch::Lean(std::span<const std::uint8_t> picture) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,27 @@ struct LearningStyle {
 inline constexpr LearningStyle kFirstStyle{};
 inline constexpr LearningStyle kSecondStyle{0.9, 50};
 
+// The short clauses two learning searches on the same clues hand each
+// other, so that what one learns from a dead end spares the other its walk
+// into it. Sound only while both ask the same question: once one rules out
+// a solution it found (not the goal both rule out), what it learns may rest
+// on that, and the exchange is closed before it does. Safe to use from two
+// threads.
+class ClauseExchange {
+ public:
+  // Literals as the searches keep them (cell * 2, 1 for black).
+  void Offer(int from, std::span<const std::uint32_t> literals);
+  // Appends to `out` the clauses the other search offered since `cursor`
+  // (each as its length, then its literals) and moves `cursor` past them.
+  void Take(int to, std::size_t& cursor, std::vector<std::uint32_t>& out);
+  void Close();
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::uint32_t> offered_[2];
+  bool closed_ = false;
+};
+
 class LearningSearch {
  public:
   // `clues`: the rows' clues, then the columns', every length at least 1.
@@ -39,6 +61,11 @@ class LearningSearch {
   ~LearningSearch();
   LearningSearch(const LearningSearch&) = delete;
   LearningSearch& operator=(const LearningSearch&) = delete;
+
+  // Offers its short learnt clauses to `exchange` as search `who` (0 or
+  // 1) and takes the other's at each restart. The exchange must outlive
+  // the search's calls.
+  void Share(ClauseExchange* exchange, int who);
 
   // Rules a picture out (one byte a cell, nonzero black): a solution found
   // later differs from it in at least one cell the root left open.

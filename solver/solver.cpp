@@ -138,9 +138,10 @@ class Engine {
   Outcome Search(const Branch& root_branch);
   // The learning search's solutions into `found`, its clock its own (that
   // tells the progress when `tells`), stopped also when `decided_beside` is
-  // set.
+  // set. `exchange`, shared with a search beside, is closed before the
+  // search rules out a solution of its own.
   Outcome Learn(LearningSearch& search, Solutions& found, const std::atomic<bool>* decided_beside,
-                bool tells = true) const;
+                bool tells = true, ClauseExchange* exchange = nullptr) const;
   // Two searches on the caller's two threads, the first to decide stopping
   // the other: the learning one, and beside it the learning one in another
   // style, or on grids too large for two of them the depth-first one.
@@ -578,7 +579,8 @@ Engine::Outcome Engine::Search(const Branch& root_branch) {
 // two are known or none is left. Reads the engine; what it finds goes into
 // `found`, so that it can run beside the depth-first search.
 Engine::Outcome Engine::Learn(LearningSearch& search, Solutions& found,
-                              const std::atomic<bool>* decided_beside, bool tells) const {
+                              const std::atomic<bool>* decided_beside, bool tells,
+                              ClauseExchange* exchange) const {
   Looks looks(
       options_,
       [&] {
@@ -594,6 +596,7 @@ Engine::Outcome Engine::Learn(LearningSearch& search, Solutions& found,
   for (;;) {
     const std::vector<std::uint8_t>& known = goal_.empty() ? found.first : goal_;
     if (!known.empty()) {
+      if (goal_.empty() && exchange != nullptr) exchange->Close();
       search.Forbid(known);
       search.Lean(known);
     }
@@ -614,8 +617,14 @@ Engine::Outcome Engine::SideBySide(const Branch& best) {
   // the two seldom get stuck on the same puzzle. Above that, the
   // depth-first search, in a few bytes a cell.
   std::optional<LearningSearch> other;
-  if (cells_count_ <= kTwoLearningCells)
+  // Two learning searches hand each other their short learnt clauses
+  // (bench/SOLVER.md).
+  ClauseExchange exchange;
+  if (cells_count_ <= kTwoLearningCells) {
     other.emplace(width_, height_, clues_, cells_, kSecondStyle);
+    search.Share(&exchange, 1);
+    other->Share(&exchange, 0);
+  }
   Solutions learnt = found_;
   Solutions learnt_beside = found_;
   looks_.Beside(&decided);
@@ -635,10 +644,11 @@ Engine::Outcome Engine::SideBySide(const Branch& best) {
   };
   options_.side_by_side(
       [&] {
-        run(0,
-            [&] { return other ? Learn(*other, learnt_beside, &decided, false) : Search(best); });
+        run(0, [&] {
+          return other ? Learn(*other, learnt_beside, &decided, false, &exchange) : Search(best);
+        });
       },
-      [&] { run(1, [&] { return Learn(search, learnt, &decided); }); });
+      [&] { run(1, [&] { return Learn(search, learnt, &decided, true, &exchange); }); });
   looks_.Beside(nullptr);
   for (const std::exception_ptr& failure : failed) {
     if (failure) std::rethrow_exception(failure);

@@ -156,6 +156,58 @@ TEST(LearningSearch, BothStylesMeetTheSameSolutionsOfNoise) {
   }
 }
 
+TEST(LearningSearch, TwoSearchesHandingEachOtherClausesStillMeetEverySolution) {
+  // The two styles share one exchange and take turns a little work at a
+  // time, as on two threads; each closes the exchange before ruling out a
+  // solution of its own. Clauses learnt after that rest on it, and were
+  // they handed over, the other search would miss that solution.
+  std::mt19937 random(23);
+  // Noise of 25 and 30 a side from the clues alone: dead ends enough for
+  // restarts, at which the clauses change hands.
+  for (int round = 0; round < 5; ++round) {
+    const std::size_t side = round < 2 ? 25 : 30;
+    const std::size_t cells = side * side;
+    Picture picture(cells);
+    for (std::uint8_t& cell : picture)
+      cell = random() & 1u;
+    const auto clues = CluesOf(picture, picture, side, side);
+    const std::vector<std::uint8_t> open(cells, kUnknown);
+    const std::string what = "noise " + std::to_string(side) + " round " + std::to_string(round);
+    const std::size_t expected = Enumerate(clues, side, side, open, nullptr, what);
+    const Puzzle puzzle = PuzzleOf(clues, side, side);
+
+    ClauseExchange exchange;
+    LearningSearch first(side, side, clues, open, kFirstStyle);
+    LearningSearch second(side, side, clues, open, kSecondStyle);
+    first.Share(&exchange, 0);
+    second.Share(&exchange, 1);
+    LearningSearch* searches[2] = {&first, &second};
+    std::set<std::string> found[2];
+    bool done[2] = {false, false};
+    while (!done[0] || !done[1]) {
+      for (int who = 0; who < 2; ++who) {
+        if (done[who]) continue;
+        std::uint64_t work = 0;
+        const LearningSearch::Status status =
+            searches[who]->Next([&work](std::uint64_t more) { return (work += more) > 3000; });
+        if (status == LearningSearch::Status::kStopped) continue;
+        if (status == LearningSearch::Status::kExhausted) {
+          done[who] = true;
+          continue;
+        }
+        const Picture& solution = searches[who]->Solution();
+        ASSERT_TRUE(Fits(puzzle, solution)) << what;
+        EXPECT_TRUE(found[who].insert(std::string(solution.begin(), solution.end())).second)
+            << what << ": a solution came twice";
+        exchange.Close();
+        searches[who]->Forbid(solution);
+      }
+    }
+    EXPECT_EQ(found[0].size(), expected) << what << ", the first style";
+    EXPECT_EQ(found[1].size(), expected) << what << ", the second style";
+  }
+}
+
 TEST(LearningSearch, TheClockStopsItAndItGoesOn) {
   // Noise of 30 x 30: many dead ends before the first solution.
   std::mt19937 random(7);

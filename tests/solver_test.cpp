@@ -535,8 +535,8 @@ TEST(Solver, TheClockStopsItWithUnknown) {
 }
 
 // The search's progress is its own, whether it runs alone (a machine of one
-// processor) or beside the depth-first one: its dead ends so far, and the
-// cells it has not fixed for good, fewer as it learns.
+// processor) or beside another: its dead ends so far, and the cells it has
+// not fixed for good, fewer as it learns.
 TEST(Solver, TellsTheLearningSearchsProgress) {
   const Picture picture = Noise(30, 30, 3);
   const Puzzle puzzle = PuzzleOf(picture, 30, 30);
@@ -558,7 +558,9 @@ TEST(Solver, TellsTheLearningSearchsProgress) {
       open = now.open;
     }
     EXPECT_GT(dead_ends, 0u) << static_cast<int>(searches);
-    EXPECT_LE(dead_ends, result.conflicts);
+    // The result counts the dead ends of the search that decided, which
+    // side by side may be the other one.
+    if (searches == Searches::kLearning) EXPECT_LE(dead_ends, result.conflicts);
   }
 }
 
