@@ -129,6 +129,12 @@ class Fixer {
   // Cells ranked by what their flip alone told in the greedy's first step,
   // the most first: where the polish looks.
   std::vector<std::size_t> ranked_;
+  // The first greedy steps' first step from the input: each candidate's
+  // gain (input_known_ 2) or a bound on it (1).
+  std::vector<std::int64_t> input_gain_;
+  // The greedy steps give up when the work reaches this.
+  std::uint64_t greedy_end_ = std::numeric_limits<std::uint64_t>::max();
+  std::vector<std::uint8_t> input_known_;
 };
 
 Fixer::Fixer(std::size_t width, std::size_t height, std::span<const std::uint8_t> picture,
@@ -271,6 +277,10 @@ bool Fixer::Greedy(bool look) {
   const auto before = [](const Entry& a, const Entry& b) {
     // The priority queue's order: true when `a` comes out after `b`.
     if (a.gain != b.gain) return a.gain < b.gain;
+    // On a tie the gain worked out last first: one worked out in this step
+    // is exact, and beats every bound as large (a bound is never below the
+    // gain it bounds).
+    if (a.step != b.step) return a.step < b.step;
     if (a.edge != b.edge) return !a.edge;
     if (a.open != b.open) return !a.open;
     return a.cell > b.cell;
@@ -279,7 +289,15 @@ bool Fixer::Greedy(bool look) {
   std::vector<std::uint8_t> in_heap(cells_, 0);
   std::vector<std::uint8_t> open(cells_, 0);
   std::vector<std::uint8_t> region(cells_, 0);
-  std::vector<std::pair<std::int64_t, std::size_t>> first_gains;
+  // From the input, the first step's gains and bounds of the first greedy
+  // steps are kept: the polish ranks cells by them, and greedy steps taken
+  // again from the input start from them.
+  const bool from_input = changes_.empty();
+  const bool record = from_input && input_known_.empty();
+  if (record) {
+    input_gain_.assign(cells_, 0);
+    input_known_.assign(cells_, 0);
+  }
   std::size_t decided = logic_.Run();
   ++tries_;
   for (std::uint64_t step = 0; decided < cells_; ++step) {
@@ -307,11 +325,24 @@ bool Fixer::Greedy(bool look) {
       for (std::size_t cell = 0; cell < cells_; ++cell)
         region[cell] = Allowed(cell) && !Changed(cell) && (!look || KeepsLook(cell));
     }
+    // A new candidate enters with a bound on its gain, cheap to work out:
+    // only the candidates whose bound reaches the top are tried in full.
     for (std::size_t cell = 0; cell < cells_; ++cell) {
       if (!region[cell] || in_heap[cell]) continue;
       in_heap[cell] = 1;
-      heap.push({std::numeric_limits<std::int64_t>::max(), false, false,
-                 static_cast<std::uint32_t>(cell), 0});
+      if (step == 0 && from_input && !record && input_known_[cell] != 0) {
+        heap.push({input_gain_[cell], OnEdge(cell), open[cell] != 0,
+                   static_cast<std::uint32_t>(cell), input_known_[cell] == 2 ? 1u : 0u});
+        continue;
+      }
+      const auto bound =
+          static_cast<std::int64_t>(logic_.Bound(cell)) - static_cast<std::int64_t>(decided);
+      if (Expired() || hurried_ || logic_.Work() >= greedy_end_) return false;
+      if (step == 0 && record) {
+        input_gain_[cell] = bound;
+        input_known_[cell] = 1;
+      }
+      heap.push({bound, OnEdge(cell), open[cell] != 0, static_cast<std::uint32_t>(cell), 0});
     }
     std::optional<Entry> best;
     while (!heap.empty()) {
@@ -328,8 +359,11 @@ bool Fixer::Greedy(bool look) {
       const std::size_t cell = top.cell;
       const auto gain =
           static_cast<std::int64_t>(Try({&cell, 1})) - static_cast<std::int64_t>(decided);
-      if (Expired() || hurried_) return false;
-      if (step == 0 && rank) first_gains.emplace_back(gain, cell);
+      if (Expired() || hurried_ || logic_.Work() >= greedy_end_) return false;
+      if (step == 0 && record) {
+        input_gain_[cell] = gain;
+        input_known_[cell] = 2;
+      }
       heap.push({gain, OnEdge(cell), open[cell] != 0, top.cell, step + 1});
     }
     if (!best) return false;
@@ -340,6 +374,10 @@ bool Fixer::Greedy(bool look) {
     ++tries_;
   }
   if (!rank) return true;
+  std::vector<std::pair<std::int64_t, std::size_t>> first_gains;
+  for (std::size_t cell = 0; cell < input_known_.size(); ++cell) {
+    if (input_known_[cell] != 0) first_gains.emplace_back(input_gain_[cell], cell);
+  }
   std::stable_sort(first_gains.begin(), first_gains.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   // Then every other cell the options let change, in reading order.
@@ -574,6 +612,7 @@ Result Fixer::Run() {
   }
   // Flips that keep the look first, then any flip, then whole lines.
   bool fixed = Greedy(look_);
+  const std::uint64_t first_work = logic_.Work();
   if (!fixed && look_ && !stopped_ && !hurried_) {
     // Two ways on: any flip from the look-keeping flips made, and any flip
     // from the input, which often changes the look less; the fix nearer
@@ -584,7 +623,12 @@ Result Fixer::Run() {
       const std::vector<std::size_t> first = changes_;
       const std::size_t first_distance = LookDistance();
       SetChanges({});
+      // The second way gets as much work as the look-keeping steps took:
+      // on a large picture that line logic leaves mostly open, every
+      // cell's flip from the input is a try of nearly the whole picture.
+      greedy_end_ = logic_.Work() + first_work;
       bool second = Greedy(false);
+      greedy_end_ = std::numeric_limits<std::uint64_t>::max();
       if (second && !stopped_) Prune();
       second = second && !stopped_ &&
                Better(LookDistance(), changes_.size(), first_distance, first.size());

@@ -70,7 +70,8 @@ void LineLogic::Enqueue(std::size_t line) {
   ++queue_count_;
 }
 
-std::size_t LineLogic::Propagate(std::vector<std::uint8_t>& known, bool record) {
+std::size_t LineLogic::Propagate(std::vector<std::uint8_t>& known, bool record,
+                                 std::vector<std::uint32_t>* log) {
   std::size_t decided = 0;
   while (queue_count_ > 0) {
     const std::size_t line = queue_[queue_head_];
@@ -91,6 +92,7 @@ std::size_t LineLogic::Propagate(std::vector<std::uint8_t>& known, bool record) 
       known[cell] = 1;
       ++decided;
       if (record) trace_cells_.push_back(static_cast<std::uint32_t>(cell));
+      if (log != nullptr) log->push_back(static_cast<std::uint32_t>(cell));
       Enqueue(line < height_ ? height_ + i : i);
     }
     if (record) {
@@ -126,6 +128,39 @@ std::size_t LineLogic::Run() {
   decided += Propagate(base_known_, true);
   base_decided_ = decided;
   base_fresh_ = true;
+  bound_known_ = base_known_;
+  work_ += base_known_.size();
+  return decided;
+}
+
+std::size_t LineLogic::Bound(std::size_t cell) {
+  if (!base_fresh_) Run();
+  const std::size_t row = cell / width_;
+  const std::size_t column = height_ + cell % width_;
+  picture_[cell] ^= 1u;
+  Settle(row);
+  Settle(column);
+  // What each changed line decides alone joins the kept cells.
+  bound_log_.clear();
+  for (const std::size_t line : {row, column}) {
+    for (const std::uint32_t i : alone_[line]) {
+      const std::size_t at = CellOf(line, i);
+      if (bound_known_[at]) continue;
+      bound_known_[at] = 1;
+      bound_log_.push_back(static_cast<std::uint32_t>(at));
+      Enqueue(line < height_ ? height_ + i : i);
+    }
+  }
+  Enqueue(row);
+  Enqueue(column);
+  Propagate(bound_known_, false, &bound_log_);
+  const std::size_t decided = base_decided_ + bound_log_.size();
+  for (const std::uint32_t at : bound_log_)
+    bound_known_[at] = 0;
+  work_ += bound_log_.size();
+  picture_[cell] ^= 1u;
+  Settle(row);
+  Settle(column);
   return decided;
 }
 

@@ -1,6 +1,7 @@
 // The fixer, its line logic and its look measures. The line logic's tries
 // of flipped cells must decide what a run from nothing on the flipped
-// picture decides, and its runs what the solver's line logic decides. The
+// picture decides, its bounds no less, and its runs what the solver's line
+// logic decides. The
 // fixer's pictures must be solved by line logic alone, keep the black or
 // the white cells when asked, list exactly the cells that differ; with
 // --fewest, on small grids, change as few cells as trying every set of
@@ -135,9 +136,16 @@ TEST(FixerLineLogic, TriesAndRunsAgreeWithLineLogicFromNothing) {
       Picture flipped = picture;
       for (const std::size_t cell : cells)
         flipped[cell] ^= 1u;
-      EXPECT_EQ(logic.Try(cells), LineLogicOf(flipped, width, height).line_decided)
-          << what << " try " << t;
+      const std::size_t decided = LineLogicOf(flipped, width, height).line_decided;
+      EXPECT_EQ(logic.Try(cells), decided) << what << " try " << t;
       EXPECT_EQ(logic.Picture(), picture) << what;
+      // The bound of one flip is never below what the flip decides, and
+      // leaves the picture and the kept run as they were (the next tries
+      // check the run).
+      if (cells.size() == 1) {
+        EXPECT_GE(logic.Bound(cells[0]), decided) << what << " try " << t;
+        EXPECT_EQ(logic.Picture(), picture) << what;
+      }
       // Now and then the picture itself changes, and tries start again
       // from a run of the new one.
       if (t % 5 == 4) {
