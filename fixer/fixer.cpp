@@ -395,23 +395,67 @@ bool Fixer::Greedy(bool look) {
 void Fixer::Prune() {
   const bool strict = Strict();
   std::size_t distance = look_ && !strict ? LookDistance() : 0;
+  // Changes are undone in runs that double while undoing goes on solving
+  // the picture, and fall back to one at a time when a run does not: a fix
+  // whose changes are mostly not needed (the look-keeping steps made many
+  // that later ones made useless) is pruned in a few runs of line logic
+  // rather than one a change.
+  std::size_t run = 1;
+  std::vector<std::size_t> batch;
   for (bool removed = true; removed;) {
     removed = false;
-    for (std::size_t i = 0; i < changes_.size(); ++i) {
-      const std::size_t cell = changes_[i];
-      if ((!strict || KeepsLook(cell)) && Try({&cell, 1}) == cells_) {
-        logic_.Flip(cell);
+    for (std::size_t i = 0; i < changes_.size();) {
+      const std::size_t n = std::min(run, changes_.size() - i);
+      batch.assign(changes_.begin() + static_cast<std::ptrdiff_t>(i),
+                   changes_.begin() + static_cast<std::ptrdiff_t>(i + n));
+      bool undone = false;
+      if (n == 1) {
+        const std::size_t cell = batch[0];
+        if ((!strict || KeepsLook(cell)) && Try({&cell, 1}) == cells_) {
+          logic_.Flip(cell);
+          undone = true;
+        }
+      } else if (strict) {
+        undone = FlipKeepingLook(batch);
+        if (undone) {
+          ++tries_;
+          undone = logic_.Run() == cells_;
+          if (!undone) {
+            for (const std::size_t cell : batch)
+              logic_.Flip(cell);
+          }
+        }
+      } else {
+        for (const std::size_t cell : batch)
+          logic_.Flip(cell);
+        ++tries_;
+        undone = logic_.Run() == cells_;
+        if (!undone) {
+          for (const std::size_t cell : batch)
+            logic_.Flip(cell);
+        }
+      }
+      if (undone && look_ && !strict) {
         // Keeping the look, an undoing that moves the picture away from it
         // is undone again.
-        const std::size_t undone = look_ && !strict ? LookDistance() : 0;
-        if (undone <= distance) {
-          distance = undone;
-          changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(i));
-          --i;
-          removed = true;
+        const std::size_t after = LookDistance();
+        if (after <= distance) {
+          distance = after;
         } else {
-          logic_.Flip(cell);
+          for (const std::size_t cell : batch)
+            logic_.Flip(cell);
+          undone = false;
         }
+      }
+      if (undone) {
+        changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(i),
+                       changes_.begin() + static_cast<std::ptrdiff_t>(i + n));
+        removed = true;
+        run *= 2;
+      } else if (n > 1) {
+        run = 1;
+      } else {
+        ++i;
       }
       if (Expired()) return;
     }
