@@ -277,10 +277,10 @@ bool Fixer::Greedy(bool look) {
   const auto before = [](const Entry& a, const Entry& b) {
     // The priority queue's order: true when `a` comes out after `b`.
     if (a.gain != b.gain) return a.gain < b.gain;
-    // On a tie the gain worked out last first: one worked out in this step
-    // is exact, and beats every bound as large (a bound is never below the
-    // gain it bounds).
-    if (a.step != b.step) return a.step < b.step;
+    // On a tie a gain worked out in full before a bound (step 0): a gain
+    // worked out in this step is exact and no bound as large hides a
+    // larger gain.
+    if ((a.step == 0) != (b.step == 0)) return a.step == 0;
     if (a.edge != b.edge) return !a.edge;
     if (a.open != b.open) return !a.open;
     return a.cell > b.cell;
@@ -292,6 +292,12 @@ bool Fixer::Greedy(bool look) {
   // From the input, the first step's gains and bounds of the first greedy
   // steps are kept: the polish ranks cells by them, and greedy steps taken
   // again from the input start from them.
+  // Up to 64 x 64 cells every new candidate is tried in full when it
+  // comes to the top, so the first step ranks them all by their gain;
+  // above, a candidate enters with a bound on it, the try of nearly the
+  // whole picture that every candidate of the first step would cost
+  // growing with the square of the picture.
+  const bool bounds = cells_ > 64 * 64;
   const bool from_input = changes_.empty();
   const bool record = from_input && input_known_.empty();
   if (record) {
@@ -330,6 +336,12 @@ bool Fixer::Greedy(bool look) {
     for (std::size_t cell = 0; cell < cells_; ++cell) {
       if (!region[cell] || in_heap[cell]) continue;
       in_heap[cell] = 1;
+      if (!bounds) {
+        heap.push({std::numeric_limits<std::int64_t>::max(), false, false,
+                   static_cast<std::uint32_t>(cell), 0});
+        if (step == 0 && record) input_known_[cell] = 1;
+        continue;
+      }
       if (step == 0 && from_input && !record && input_known_[cell] != 0) {
         heap.push({input_gain_[cell], OnEdge(cell), open[cell] != 0,
                    static_cast<std::uint32_t>(cell), input_known_[cell] == 2 ? 1u : 0u});
@@ -368,10 +380,10 @@ bool Fixer::Greedy(bool look) {
     }
     if (!best) return false;
     in_heap[best->cell] = 0;
-    logic_.Flip(best->cell);
-    changes_.push_back(best->cell);
-    decided = logic_.Run();
-    ++tries_;
+    // The flip for good: from its try when that was the last one.
+    const std::size_t flip = best->cell;
+    changes_.push_back(flip);
+    decided = logic_.Apply({&flip, 1});
   }
   if (!rank) return true;
   std::vector<std::pair<std::int64_t, std::size_t>> first_gains;
@@ -405,14 +417,15 @@ void Fixer::Prune() {
   for (bool removed = true; removed;) {
     removed = false;
     for (std::size_t i = 0; i < changes_.size();) {
-      const std::size_t n = std::min(run, changes_.size() - i);
+      // Up to 64 changes, one at a time.
+      const std::size_t n = changes_.size() < 64 ? 1 : std::min(run, changes_.size() - i);
       batch.assign(changes_.begin() + static_cast<std::ptrdiff_t>(i),
                    changes_.begin() + static_cast<std::ptrdiff_t>(i + n));
       bool undone = false;
       if (n == 1) {
         const std::size_t cell = batch[0];
         if ((!strict || KeepsLook(cell)) && Try({&cell, 1}) == cells_) {
-          logic_.Flip(cell);
+          logic_.Apply({&cell, 1});
           undone = true;
         }
       } else if (strict) {

@@ -146,11 +146,21 @@ TEST(FixerLineLogic, TriesAndRunsAgreeWithLineLogicFromNothing) {
         EXPECT_GE(logic.Bound(cells[0]), decided) << what << " try " << t;
         EXPECT_EQ(logic.Picture(), picture) << what;
       }
-      // Now and then the picture itself changes, and tries start again
-      // from a run of the new one.
+      // Now and then the picture itself changes: flipped, and tries start
+      // again from a run of the new one; or applied, from the last try or
+      // from the kept run, and tries go on from what that left.
       if (t % 5 == 4) {
         logic.Flip(cells[0]);
         picture[cells[0]] ^= 1u;
+      } else if (t % 5 == 2 || t % 5 == 3) {
+        if (t % 5 == 3) logic.Try(std::vector<std::size_t>{(cells[0] + 1) % picture.size()});
+        EXPECT_EQ(logic.Apply(cells), decided) << what << " apply " << t;
+        picture = flipped;
+        EXPECT_EQ(logic.Picture(), picture) << what;
+        const solver::Result plain = LineLogicOf(picture, width, height);
+        for (std::size_t cell = 0; cell < picture.size(); ++cell) {
+          EXPECT_EQ(logic.Known(cell), plain.line_state[cell] != solver::kUnknown) << what;
+        }
       }
     }
     // Known is the last run's: the solver's line logic state.
