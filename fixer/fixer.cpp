@@ -5,9 +5,13 @@
 // decides every cell. Each cell changes at most once. A cell's count is
 // kept from the step it was worked out in and only worked out again when it
 // comes to the top: a flip seldom makes another cell's flip tell more, so the
-// old count bounds the new one, and most cells are not looked at again.
+// old count bounds the new one, and most cells are not looked at again. On
+// large pictures a cell enters with a bound on its count that costs what
+// its flip tells rather than a try of the whole picture, and is tried in
+// full only when the bound comes to the top.
 // Then pruning: each change is undone when the picture stays solved without
-// it. Then polishing, for a fixed amount of work: pairs of the fix's changes
+// it (from 64 changes on, in runs that double while they succeed). Then
+// polishing, for a fixed amount of work: pairs of the fix's changes
 // are traded for one other cell; the greedy steps are taken again from each
 // of the first flips that told most, for half of what is left; and smaller
 // sets among the cells that told most are tried exhaustively.
