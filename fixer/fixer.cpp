@@ -5,9 +5,13 @@
 // decides every cell. Each cell changes at most once. A cell's count is
 // kept from the step it was worked out in and only worked out again when it
 // comes to the top: a flip seldom makes another cell's flip tell more, so the
-// old count bounds the new one, and most cells are not looked at again.
+// old count bounds the new one, and most cells are not looked at again. On
+// large pictures a cell enters with a bound on its count that costs what
+// its flip tells rather than a try of the whole picture, and is tried in
+// full only when the bound comes to the top.
 // Then pruning: each change is undone when the picture stays solved without
-// it. Then polishing, for a fixed amount of work: pairs of the fix's changes
+// it (from 64 changes on, in runs that double while they succeed). Then
+// polishing, for a fixed amount of work: pairs of the fix's changes
 // are traded for one other cell; the greedy steps are taken again from each
 // of the first flips that told most, for half of what is left; and smaller
 // sets among the cells that told most are tried exhaustively.
@@ -129,6 +133,12 @@ class Fixer {
   // Cells ranked by what their flip alone told in the greedy's first step,
   // the most first: where the polish looks.
   std::vector<std::size_t> ranked_;
+  // The first greedy steps' first step from the input: each candidate's
+  // gain (input_known_ 2) or a bound on it (1).
+  std::vector<std::int64_t> input_gain_;
+  // The greedy steps give up when the work reaches this.
+  std::uint64_t greedy_end_ = std::numeric_limits<std::uint64_t>::max();
+  std::vector<std::uint8_t> input_known_;
 };
 
 Fixer::Fixer(std::size_t width, std::size_t height, std::span<const std::uint8_t> picture,
@@ -271,6 +281,10 @@ bool Fixer::Greedy(bool look) {
   const auto before = [](const Entry& a, const Entry& b) {
     // The priority queue's order: true when `a` comes out after `b`.
     if (a.gain != b.gain) return a.gain < b.gain;
+    // On a tie a gain worked out in full before a bound (step 0): a gain
+    // worked out in this step is exact and no bound as large hides a
+    // larger gain.
+    if ((a.step == 0) != (b.step == 0)) return a.step == 0;
     if (a.edge != b.edge) return !a.edge;
     if (a.open != b.open) return !a.open;
     return a.cell > b.cell;
@@ -279,7 +293,21 @@ bool Fixer::Greedy(bool look) {
   std::vector<std::uint8_t> in_heap(cells_, 0);
   std::vector<std::uint8_t> open(cells_, 0);
   std::vector<std::uint8_t> region(cells_, 0);
-  std::vector<std::pair<std::int64_t, std::size_t>> first_gains;
+  // From the input, the first step's gains and bounds of the first greedy
+  // steps are kept: the polish ranks cells by them, and greedy steps taken
+  // again from the input start from them.
+  // Up to 64 x 64 cells every new candidate is tried in full when it
+  // comes to the top, so the first step ranks them all by their gain;
+  // above, a candidate enters with a bound on it, the try of nearly the
+  // whole picture that every candidate of the first step would cost
+  // growing with the square of the picture.
+  const bool bounds = cells_ > 64 * 64;
+  const bool from_input = changes_.empty();
+  const bool record = from_input && input_known_.empty();
+  if (record) {
+    input_gain_.assign(cells_, 0);
+    input_known_.assign(cells_, 0);
+  }
   std::size_t decided = logic_.Run();
   ++tries_;
   for (std::uint64_t step = 0; decided < cells_; ++step) {
@@ -307,11 +335,30 @@ bool Fixer::Greedy(bool look) {
       for (std::size_t cell = 0; cell < cells_; ++cell)
         region[cell] = Allowed(cell) && !Changed(cell) && (!look || KeepsLook(cell));
     }
+    // A new candidate enters with a bound on its gain, cheap to work out:
+    // only the candidates whose bound reaches the top are tried in full.
     for (std::size_t cell = 0; cell < cells_; ++cell) {
       if (!region[cell] || in_heap[cell]) continue;
       in_heap[cell] = 1;
-      heap.push({std::numeric_limits<std::int64_t>::max(), false, false,
-                 static_cast<std::uint32_t>(cell), 0});
+      if (!bounds) {
+        heap.push({std::numeric_limits<std::int64_t>::max(), false, false,
+                   static_cast<std::uint32_t>(cell), 0});
+        if (step == 0 && record) input_known_[cell] = 1;
+        continue;
+      }
+      if (step == 0 && from_input && !record && input_known_[cell] != 0) {
+        heap.push({input_gain_[cell], OnEdge(cell), open[cell] != 0,
+                   static_cast<std::uint32_t>(cell), input_known_[cell] == 2 ? 1u : 0u});
+        continue;
+      }
+      const auto bound =
+          static_cast<std::int64_t>(logic_.Bound(cell)) - static_cast<std::int64_t>(decided);
+      if (Expired() || hurried_ || logic_.Work() >= greedy_end_) return false;
+      if (step == 0 && record) {
+        input_gain_[cell] = bound;
+        input_known_[cell] = 1;
+      }
+      heap.push({bound, OnEdge(cell), open[cell] != 0, static_cast<std::uint32_t>(cell), 0});
     }
     std::optional<Entry> best;
     while (!heap.empty()) {
@@ -328,18 +375,25 @@ bool Fixer::Greedy(bool look) {
       const std::size_t cell = top.cell;
       const auto gain =
           static_cast<std::int64_t>(Try({&cell, 1})) - static_cast<std::int64_t>(decided);
-      if (Expired() || hurried_) return false;
-      if (step == 0 && rank) first_gains.emplace_back(gain, cell);
+      if (Expired() || hurried_ || logic_.Work() >= greedy_end_) return false;
+      if (step == 0 && record) {
+        input_gain_[cell] = gain;
+        input_known_[cell] = 2;
+      }
       heap.push({gain, OnEdge(cell), open[cell] != 0, top.cell, step + 1});
     }
     if (!best) return false;
     in_heap[best->cell] = 0;
-    logic_.Flip(best->cell);
-    changes_.push_back(best->cell);
-    decided = logic_.Run();
-    ++tries_;
+    // The flip for good: from its try when that was the last one.
+    const std::size_t flip = best->cell;
+    changes_.push_back(flip);
+    decided = logic_.Apply({&flip, 1});
   }
   if (!rank) return true;
+  std::vector<std::pair<std::int64_t, std::size_t>> first_gains;
+  for (std::size_t cell = 0; cell < input_known_.size(); ++cell) {
+    if (input_known_[cell] != 0) first_gains.emplace_back(input_gain_[cell], cell);
+  }
   std::stable_sort(first_gains.begin(), first_gains.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   // Then every other cell the options let change, in reading order.
@@ -357,23 +411,68 @@ bool Fixer::Greedy(bool look) {
 void Fixer::Prune() {
   const bool strict = Strict();
   std::size_t distance = look_ && !strict ? LookDistance() : 0;
+  // Changes are undone in runs that double while undoing goes on solving
+  // the picture, and fall back to one at a time when a run does not: a fix
+  // whose changes are mostly not needed (the look-keeping steps made many
+  // that later ones made useless) is pruned in a few runs of line logic
+  // rather than one a change.
+  std::size_t run = 1;
+  std::vector<std::size_t> batch;
   for (bool removed = true; removed;) {
     removed = false;
-    for (std::size_t i = 0; i < changes_.size(); ++i) {
-      const std::size_t cell = changes_[i];
-      if ((!strict || KeepsLook(cell)) && Try({&cell, 1}) == cells_) {
-        logic_.Flip(cell);
+    for (std::size_t i = 0; i < changes_.size();) {
+      // Up to 64 changes, one at a time.
+      const std::size_t n = changes_.size() < 64 ? 1 : std::min(run, changes_.size() - i);
+      batch.assign(changes_.begin() + static_cast<std::ptrdiff_t>(i),
+                   changes_.begin() + static_cast<std::ptrdiff_t>(i + n));
+      bool undone = false;
+      if (n == 1) {
+        const std::size_t cell = batch[0];
+        if ((!strict || KeepsLook(cell)) && Try({&cell, 1}) == cells_) {
+          logic_.Apply({&cell, 1});
+          undone = true;
+        }
+      } else if (strict) {
+        undone = FlipKeepingLook(batch);
+        if (undone) {
+          ++tries_;
+          undone = logic_.Run() == cells_;
+          if (!undone) {
+            for (const std::size_t cell : batch)
+              logic_.Flip(cell);
+          }
+        }
+      } else {
+        for (const std::size_t cell : batch)
+          logic_.Flip(cell);
+        ++tries_;
+        undone = logic_.Run() == cells_;
+        if (!undone) {
+          for (const std::size_t cell : batch)
+            logic_.Flip(cell);
+        }
+      }
+      if (undone && look_ && !strict) {
         // Keeping the look, an undoing that moves the picture away from it
         // is undone again.
-        const std::size_t undone = look_ && !strict ? LookDistance() : 0;
-        if (undone <= distance) {
-          distance = undone;
-          changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(i));
-          --i;
-          removed = true;
+        const std::size_t after = LookDistance();
+        if (after <= distance) {
+          distance = after;
         } else {
-          logic_.Flip(cell);
+          for (const std::size_t cell : batch)
+            logic_.Flip(cell);
+          undone = false;
         }
+      }
+      if (undone) {
+        changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(i),
+                       changes_.begin() + static_cast<std::ptrdiff_t>(i + n));
+        removed = true;
+        run *= 2;
+      } else if (n > 1) {
+        run = 1;
+      } else {
+        ++i;
       }
       if (Expired()) return;
     }
@@ -574,6 +673,7 @@ Result Fixer::Run() {
   }
   // Flips that keep the look first, then any flip, then whole lines.
   bool fixed = Greedy(look_);
+  const std::uint64_t first_work = logic_.Work();
   if (!fixed && look_ && !stopped_ && !hurried_) {
     // Two ways on: any flip from the look-keeping flips made, and any flip
     // from the input, which often changes the look less; the fix nearer
@@ -584,7 +684,12 @@ Result Fixer::Run() {
       const std::vector<std::size_t> first = changes_;
       const std::size_t first_distance = LookDistance();
       SetChanges({});
+      // The second way gets as much work as the look-keeping steps took:
+      // on a large picture that line logic leaves mostly open, every
+      // cell's flip from the input is a try of nearly the whole picture.
+      greedy_end_ = logic_.Work() + first_work;
       bool second = Greedy(false);
+      greedy_end_ = std::numeric_limits<std::uint64_t>::max();
       if (second && !stopped_) Prune();
       second = second && !stopped_ &&
                Better(LookDistance(), changes_.size(), first_distance, first.size());

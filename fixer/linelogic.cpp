@@ -70,7 +70,8 @@ void LineLogic::Enqueue(std::size_t line) {
   ++queue_count_;
 }
 
-std::size_t LineLogic::Propagate(std::vector<std::uint8_t>& known, bool record) {
+std::size_t LineLogic::Propagate(std::vector<std::uint8_t>& known, bool record,
+                                 std::vector<std::uint32_t>* log) {
   std::size_t decided = 0;
   while (queue_count_ > 0) {
     const std::size_t line = queue_[queue_head_];
@@ -90,12 +91,13 @@ std::size_t LineLogic::Propagate(std::vector<std::uint8_t>& known, bool record) 
       if (known[cell] || line_[i] == solver::kUnknown) continue;
       known[cell] = 1;
       ++decided;
-      if (record) trace_cells_.push_back(static_cast<std::uint32_t>(cell));
+      if (record) record_cells_->push_back(static_cast<std::uint32_t>(cell));
+      if (log != nullptr) log->push_back(static_cast<std::uint32_t>(cell));
       Enqueue(line < height_ ? height_ + i : i);
     }
     if (record) {
-      trace_lines_.push_back(static_cast<std::uint32_t>(line));
-      trace_ends_.push_back(static_cast<std::uint32_t>(trace_cells_.size()));
+      record_lines_->push_back(static_cast<std::uint32_t>(line));
+      record_ends_->push_back(static_cast<std::uint32_t>(record_cells_->size()));
     }
   }
   return decided;
@@ -123,9 +125,99 @@ std::size_t LineLogic::Run() {
   trace_lines_.clear();
   trace_ends_.clear();
   trace_cells_.clear();
+  record_lines_ = &trace_lines_;
+  record_ends_ = &trace_ends_;
+  record_cells_ = &trace_cells_;
   decided += Propagate(base_known_, true);
+  pending_ = false;
   base_decided_ = decided;
   base_fresh_ = true;
+  bound_known_ = base_known_;
+  work_ += base_known_.size();
+  return decided;
+}
+
+std::size_t LineLogic::Apply(std::span<const std::size_t> cells) {
+  if (!pending_ || !base_fresh_ ||
+      !std::equal(cells.begin(), cells.end(), pending_flips_.begin(), pending_flips_.end())) {
+    Try(cells);
+  }
+  // The flips for good, and the clues of their lines.
+  for (const std::size_t cell : cells) {
+    picture_[cell] ^= 1u;
+    changed_[cell / width_] = 1;
+    changed_[height_ + cell % width_] = 1;
+  }
+  for (std::size_t line = 0; line < width_ + height_; ++line) {
+    if (!changed_[line]) continue;
+    Settle(line);
+    // What a changed line decided alone is no longer alone: the Try took
+    // it away unless the crossing line decides it alone too, and decided
+    // again by a solve when it could.
+    const std::uint8_t mark = line < height_ ? 1 : 2;
+    for (std::size_t i = 0; i < LineLength(line); ++i)
+      base_alone_[CellOf(line, i)] &= static_cast<std::uint8_t>(~mark);
+    changed_[line] = 0;
+  }
+  // The kept run: its solves the Try kept, in order, then the Try's own.
+  std::size_t kept_cells = 0;
+  std::size_t kept = 0;
+  std::size_t begin = 0;
+  for (std::size_t solve = 0; solve < trace_lines_.size(); ++solve) {
+    const std::size_t end = trace_ends_[solve];
+    if (!gone_[solve]) {
+      trace_lines_[kept] = trace_lines_[solve];
+      for (std::size_t k = begin; k < end; ++k)
+        trace_cells_[kept_cells++] = trace_cells_[k];
+      trace_ends_[kept] = static_cast<std::uint32_t>(kept_cells);
+      ++kept;
+    }
+    begin = end;
+  }
+  trace_lines_.resize(kept);
+  trace_ends_.resize(kept);
+  trace_cells_.resize(kept_cells);
+  trace_lines_.insert(trace_lines_.end(), pending_lines_.begin(), pending_lines_.end());
+  for (const std::uint32_t end : pending_ends_)
+    trace_ends_.push_back(static_cast<std::uint32_t>(kept_cells + end));
+  trace_cells_.insert(trace_cells_.end(), pending_cells_.begin(), pending_cells_.end());
+  work_ += begin + 2 * known_.size();
+  base_known_.swap(known_);
+  bound_known_ = base_known_;
+  base_decided_ = pending_decided_;
+  base_fresh_ = true;
+  pending_ = false;
+  return base_decided_;
+}
+
+std::size_t LineLogic::Bound(std::size_t cell) {
+  if (!base_fresh_) Run();
+  const std::size_t row = cell / width_;
+  const std::size_t column = height_ + cell % width_;
+  picture_[cell] ^= 1u;
+  Settle(row);
+  Settle(column);
+  // What each changed line decides alone joins the kept cells.
+  bound_log_.clear();
+  for (const std::size_t line : {row, column}) {
+    for (const std::uint32_t i : alone_[line]) {
+      const std::size_t at = CellOf(line, i);
+      if (bound_known_[at]) continue;
+      bound_known_[at] = 1;
+      bound_log_.push_back(static_cast<std::uint32_t>(at));
+      Enqueue(line < height_ ? height_ + i : i);
+    }
+  }
+  Enqueue(row);
+  Enqueue(column);
+  Propagate(bound_known_, false, &bound_log_);
+  const std::size_t decided = base_decided_ + bound_log_.size();
+  for (const std::uint32_t at : bound_log_)
+    bound_known_[at] = 0;
+  work_ += bound_log_.size();
+  picture_[cell] ^= 1u;
+  Settle(row);
+  Settle(column);
   return decided;
 }
 
@@ -166,10 +258,12 @@ std::size_t LineLogic::Try(std::span<const std::size_t> cells) {
   // Then each solve of the run in order: taken away, with what it decided,
   // when its line changed or it was given a cell taken away.
   std::size_t begin = 0;
+  gone_.resize(trace_lines_.size());
   for (std::size_t solve = 0; solve < trace_lines_.size(); ++solve) {
     const std::size_t line = trace_lines_[solve];
     const std::size_t end = trace_ends_[solve];
     const bool gone = changed_[line] || untrusted_[line] > 0;
+    gone_[solve] = gone;
     last_untrusted_[line] = gone;
     if (gone) {
       for (std::size_t k = begin; k < end; ++k)
@@ -181,7 +275,17 @@ std::size_t LineLogic::Try(std::span<const std::size_t> cells) {
   for (std::size_t line = 0; line < width_ + height_; ++line) {
     if (last_untrusted_[line]) Enqueue(line);
   }
-  decided += Propagate(known_, false);
+  pending_lines_.clear();
+  pending_ends_.clear();
+  pending_cells_.clear();
+  record_lines_ = &pending_lines_;
+  record_ends_ = &pending_ends_;
+  record_cells_ = &pending_cells_;
+  decided += Propagate(known_, true);
+  work_ += pending_cells_.size();
+  pending_ = true;
+  pending_flips_.assign(cells.begin(), cells.end());
+  pending_decided_ = decided;
   for (const std::size_t cell : cells)
     picture_[cell] ^= 1u;
   for (std::size_t line = 0; line < width_ + height_; ++line) {

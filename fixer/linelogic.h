@@ -42,6 +42,20 @@ class LineLogic {
   // from the kept run (made first when the picture changed since).
   std::size_t Try(std::span<const std::size_t> cells);
 
+  // Flips the cells (all different) for good and returns what Run would,
+  // leaving a kept run that tries go on from. Works from the kept run as
+  // Try does; right after a Try of the same cells, from what that Try did.
+  std::size_t Apply(std::span<const std::size_t> cells);
+
+  // At least what Try would return for the one cell flipped, at a cost that
+  // grows with what the flip tells rather than with the picture: line logic
+  // on the new clues from every cell the kept run decided (all of them
+  // keep their colour in the flipped picture, so they fit the new clues,
+  // and line logic from more known cells never ends with fewer). What the
+  // old clues of the flipped cell's lines alone decided is kept too, hence
+  // a bound and not the count.
+  std::size_t Bound(std::size_t cell);
+
   // Work done so far (line solver table cells and cells visited), for the
   // caller's clock.
   std::uint64_t Work() const { return work_ + solver_.Work(); }
@@ -57,7 +71,13 @@ class LineLogic {
   // Solves the lines queued, and those they tell something, until none
   // gains a cell; `known` is marked as cells are decided. With `record`,
   // each solve goes on the kept run. Returns the cells decided.
-  std::size_t Propagate(std::vector<std::uint8_t>& known, bool record);
+  // With `log`, each cell decided is also put on it.
+  std::size_t Propagate(std::vector<std::uint8_t>& known, bool record,
+                        std::vector<std::uint32_t>* log = nullptr);
+  // Propagate's record: the trace, or the pending solves of a Try.
+  std::vector<std::uint32_t>* record_lines_ = nullptr;
+  std::vector<std::uint32_t>* record_ends_ = nullptr;
+  std::vector<std::uint32_t>* record_cells_ = nullptr;
 
   std::size_t width_;
   std::size_t height_;
@@ -81,6 +101,20 @@ class LineLogic {
   std::vector<std::uint8_t> changed_;         // lines whose clue Try changed
   std::vector<std::uint32_t> untrusted_;      // cells of each line taken away so far
   std::vector<std::uint8_t> last_untrusted_;  // the line's last solve used them
+  // What the last Try did, for Apply: the cells it flipped, the cells it
+  // decided (in known_), which solves of the kept run it took away and the
+  // solves it made after them.
+  bool pending_ = false;
+  std::vector<std::size_t> pending_flips_;
+  std::size_t pending_decided_ = 0;
+  std::vector<std::uint8_t> gone_;
+  std::vector<std::uint32_t> pending_lines_;
+  std::vector<std::uint32_t> pending_ends_;
+  std::vector<std::uint32_t> pending_cells_;
+  // Work memory of Bound: the kept run's cells, put back after each bound
+  // from the cells it added.
+  std::vector<std::uint8_t> bound_known_;
+  std::vector<std::uint32_t> bound_log_;
 
   std::vector<std::uint32_t> queue_;  // a ring of the lines to solve again
   std::vector<std::uint8_t> queued_;

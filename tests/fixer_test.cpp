@@ -1,6 +1,7 @@
 // The fixer, its line logic and its look measures. The line logic's tries
 // of flipped cells must decide what a run from nothing on the flipped
-// picture decides, and its runs what the solver's line logic decides. The
+// picture decides, its bounds no less, and its runs what the solver's line
+// logic decides. The
 // fixer's pictures must be solved by line logic alone, keep the black or
 // the white cells when asked, list exactly the cells that differ; with
 // --fewest, on small grids, change as few cells as trying every set of
@@ -135,14 +136,31 @@ TEST(FixerLineLogic, TriesAndRunsAgreeWithLineLogicFromNothing) {
       Picture flipped = picture;
       for (const std::size_t cell : cells)
         flipped[cell] ^= 1u;
-      EXPECT_EQ(logic.Try(cells), LineLogicOf(flipped, width, height).line_decided)
-          << what << " try " << t;
+      const std::size_t decided = LineLogicOf(flipped, width, height).line_decided;
+      EXPECT_EQ(logic.Try(cells), decided) << what << " try " << t;
       EXPECT_EQ(logic.Picture(), picture) << what;
-      // Now and then the picture itself changes, and tries start again
-      // from a run of the new one.
+      // The bound of one flip is never below what the flip decides, and
+      // leaves the picture and the kept run as they were (the next tries
+      // check the run).
+      if (cells.size() == 1) {
+        EXPECT_GE(logic.Bound(cells[0]), decided) << what << " try " << t;
+        EXPECT_EQ(logic.Picture(), picture) << what;
+      }
+      // Now and then the picture itself changes: flipped, and tries start
+      // again from a run of the new one; or applied, from the last try or
+      // from the kept run, and tries go on from what that left.
       if (t % 5 == 4) {
         logic.Flip(cells[0]);
         picture[cells[0]] ^= 1u;
+      } else if (t % 5 == 2 || t % 5 == 3) {
+        if (t % 5 == 3) logic.Try(std::vector<std::size_t>{(cells[0] + 1) % picture.size()});
+        EXPECT_EQ(logic.Apply(cells), decided) << what << " apply " << t;
+        picture = flipped;
+        EXPECT_EQ(logic.Picture(), picture) << what;
+        const solver::Result plain = LineLogicOf(picture, width, height);
+        for (std::size_t cell = 0; cell < picture.size(); ++cell) {
+          EXPECT_EQ(logic.Known(cell), plain.line_state[cell] != solver::kUnknown) << what;
+        }
       }
     }
     // Known is the last run's: the solver's line logic state.
