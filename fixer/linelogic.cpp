@@ -70,6 +70,16 @@ void LineLogic::Enqueue(std::size_t line) {
   ++queue_count_;
 }
 
+void LineLogic::RecordOn(std::vector<std::uint32_t>& lines, std::vector<std::uint32_t>& ends,
+                         std::vector<std::uint32_t>& cells) {
+  lines.clear();
+  ends.clear();
+  cells.clear();
+  record_lines_ = &lines;
+  record_ends_ = &ends;
+  record_cells_ = &cells;
+}
+
 std::size_t LineLogic::Propagate(std::vector<std::uint8_t>& known, bool record,
                                  std::vector<std::uint32_t>* log) {
   std::size_t decided = 0;
@@ -122,12 +132,7 @@ std::size_t LineLogic::Run() {
     if (mark == 2) Enqueue(cell / width_);
   }
   work_ += 2 * base_alone_.size();
-  trace_lines_.clear();
-  trace_ends_.clear();
-  trace_cells_.clear();
-  record_lines_ = &trace_lines_;
-  record_ends_ = &trace_ends_;
-  record_cells_ = &trace_cells_;
+  RecordOn(trace_lines_, trace_ends_, trace_cells_);
   decided += Propagate(base_known_, true);
   pending_ = false;
   base_decided_ = decided;
@@ -275,12 +280,7 @@ std::size_t LineLogic::Try(std::span<const std::size_t> cells) {
   for (std::size_t line = 0; line < width_ + height_; ++line) {
     if (last_untrusted_[line]) Enqueue(line);
   }
-  pending_lines_.clear();
-  pending_ends_.clear();
-  pending_cells_.clear();
-  record_lines_ = &pending_lines_;
-  record_ends_ = &pending_ends_;
-  record_cells_ = &pending_cells_;
+  RecordOn(pending_lines_, pending_ends_, pending_cells_);
   decided += Propagate(known_, true);
   work_ += pending_cells_.size();
   pending_ = true;

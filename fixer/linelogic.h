@@ -74,6 +74,9 @@ class LineLogic {
   // With `log`, each cell decided is also put on it.
   std::size_t Propagate(std::vector<std::uint8_t>& known, bool record,
                         std::vector<std::uint32_t>* log = nullptr);
+  // Empties the three and makes them Propagate's record.
+  void RecordOn(std::vector<std::uint32_t>& lines, std::vector<std::uint32_t>& ends,
+                std::vector<std::uint32_t>& cells);
   // Propagate's record: the trace, or the pending solves of a Try.
   std::vector<std::uint32_t>* record_lines_ = nullptr;
   std::vector<std::uint32_t>* record_ends_ = nullptr;
