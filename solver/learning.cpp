@@ -158,6 +158,9 @@ class LearningSearch::Impl {
   // set that still leaves no placement once cell `flipped` (a position in
   // the line, or SIZE_MAX) takes the other value.
   void Explain(std::size_t line, std::size_t before, std::size_t flipped, std::vector<Lit>& out);
+  // The same on a line the masks take.
+  void ExplainBits(std::size_t line, std::size_t before, std::size_t flipped,
+                   std::vector<Lit>& out);
   bool Infeasible(std::size_t line, const std::vector<std::uint8_t>& cells);
   // Drops runs of candidates while the rest still leaves no placement,
   // halving the run each pass: few tests when few cells matter. `set(i,
@@ -474,58 +477,76 @@ void LearningSearch::Impl::Explain(std::size_t line, std::size_t before, std::si
   out.clear();
   const std::size_t length = LineLength(line);
   const std::uint8_t* known = LineCells(line);
-  // Cells fixed at the root are always true and stay in; the others are
-  // candidates, the latest first, so that a set from earlier choices wins.
-  candidates_.clear();
-  const auto collect = [&](std::size_t i, std::uint8_t& slot) {
-    const std::size_t cell = CellAt(line, i);
-    if (i == flipped || position_[cell] >= before) return false;
-    if (level_[cell] > 0) candidates_.push_back(static_cast<std::uint32_t>(i));
-    slot = known[i];
-    return true;
-  };
-  const auto by_position = [&] {
-    std::sort(candidates_.begin(), candidates_.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return position_[CellAt(line, a)] > position_[CellAt(line, b)];
-    });
-  };
+  // Cells fixed at the root are always true and stay in; the others may
+  // go, the later ones first, so that a set from earlier choices wins.
   if (length <= kBitLineMax) {
-    LineBits bits;
-    std::uint8_t value = kUnknown;
-    for (std::size_t w = 0; w * 64 < length; ++w) {
-      for (std::uint64_t set = bits_[line].white[w] | bits_[line].black[w]; set != 0;
-           set &= set - 1) {
-        const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(set));
-        if (collect(i, value)) bits.Set(i, value);
-      }
-    }
-    if (flipped != SIZE_MAX) bits.Set(flipped, known[flipped] == kBlack ? kWhite : kBlack);
-    by_position();
-    Minimize(
-        [&](std::uint32_t i, bool keep) {
-          if (keep) {
-            bits.Set(i, known[i]);
-          } else {
-            bits.Clear(i);
-          }
-        },
-        [&] {
-          work_ += length;
-          return !BitsFit(clues_[line], length, bits);
-        });
-  } else {
-    line_.assign(length, kUnknown);
-    for (std::size_t i = 0; i < length; ++i) {
-      if (known[i] != kUnknown) collect(i, line_[i]);
-    }
-    if (flipped != SIZE_MAX) line_[flipped] = known[flipped] == kBlack ? kWhite : kBlack;
-    by_position();
-    Minimize(
-        [&](std::uint32_t i, bool keep) { line_[i] = keep ? known[i] : std::uint8_t{kUnknown}; },
-        [&] { return Infeasible(line, line_); });
+    ExplainBits(line, before, flipped, out);
+    return;
   }
+  candidates_.clear();
+  line_.assign(length, kUnknown);
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::size_t cell = CellAt(line, i);
+    if (known[i] == kUnknown || i == flipped || position_[cell] >= before) continue;
+    if (level_[cell] > 0) candidates_.push_back(static_cast<std::uint32_t>(i));
+    line_[i] = known[i];
+  }
+  if (flipped != SIZE_MAX) line_[flipped] = known[flipped] == kBlack ? kWhite : kBlack;
+  std::sort(candidates_.begin(), candidates_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return position_[CellAt(line, a)] > position_[CellAt(line, b)];
+  });
+  Minimize([&](std::uint32_t i, bool keep) { line_[i] = keep ? known[i] : std::uint8_t{kUnknown}; },
+           [&] { return Infeasible(line, line_); });
   for (const std::uint32_t i : candidates_)
     out.push_back(MakeLit(CellAt(line, i), known[i] == kBlack));
+}
+
+// Two sweeps of the masks' reason: the first may take out only the later
+// half of the cells (by trail position), the second any. Each sweep costs
+// a few passes over the line, where cutting cells down by tests of a fit
+// cost fifteen fits a reason; and the second sweep keeps most of the
+// preference for earlier cells that the tests in trail order had.
+void LearningSearch::Impl::ExplainBits(std::size_t line, std::size_t before, std::size_t flipped,
+                                       std::vector<Lit>& out) {
+  const std::size_t length = LineLength(line);
+  const std::uint8_t* known = LineCells(line);
+  LineBits bits;
+  std::uint64_t loose[kLineWords] = {};
+  candidates_.clear();
+  for (std::size_t w = 0; w * 64 < length; ++w) {
+    for (std::uint64_t set = bits_[line].white[w] | bits_[line].black[w]; set != 0;
+         set &= set - 1) {
+      const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(set));
+      const std::size_t cell = CellAt(line, i);
+      if (i == flipped || position_[cell] >= before) continue;
+      bits.Set(i, known[i]);
+      if (level_[cell] == 0) continue;
+      loose[w] |= std::uint64_t{1} << (i % 64);
+      candidates_.push_back(position_[cell]);
+    }
+  }
+  if (flipped != SIZE_MAX) bits.Set(flipped, known[flipped] == kBlack ? kWhite : kBlack);
+  work_ += 2 * length;
+  if (candidates_.size() > 2) {
+    const auto middle = candidates_.begin() + static_cast<std::ptrdiff_t>(candidates_.size() / 2);
+    std::nth_element(candidates_.begin(), middle, candidates_.end());
+    std::uint64_t late[kLineWords] = {};
+    for (std::size_t w = 0; w * 64 < length; ++w) {
+      for (std::uint64_t set = loose[w]; set != 0; set &= set - 1) {
+        const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(set));
+        if (position_[CellAt(line, i)] >= *middle) late[w] |= std::uint64_t{1} << (i % 64);
+      }
+    }
+    work_ += 2 * length;
+    BitsReason(clues_[line], length, bits, late);
+  }
+  BitsReason(clues_[line], length, bits, loose);
+  for (std::size_t w = 0; w * 64 < length; ++w) {
+    for (std::uint64_t set = (bits.white[w] | bits.black[w]) & loose[w]; set != 0; set &= set - 1) {
+      const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(set));
+      out.push_back(MakeLit(CellAt(line, i), known[i] == kBlack));
+    }
+  }
 }
 
 template <typename Set, typename Test>

@@ -247,6 +247,86 @@ bool Solve(std::span<const std::uint32_t> clue, std::size_t length, Known<W>& kn
   return true;
 }
 
+// The clue as an automaton read one cell at a time: state s means the
+// first s cells of the clue's tightest pattern (its blocks with one white
+// cell between) are matched. A black cell moves on from a state inside a
+// block; a white one moves on from the state just after a block and keeps
+// a state where more white may follow (before the first block, after a
+// block's white cell, after the last block). Sets of states are masks, and
+// a cell is a shift by one: a clue of a line of L cells has at most L + 1
+// states, so the masks of the line's width hold them.
+template <std::size_t W>
+struct Automaton {
+  Mask<W> on_black;
+  Mask<W> on_white;
+  Mask<W> stay;
+  std::size_t last = 0;  // every block matched
+
+  explicit Automaton(std::span<const std::uint32_t> clue) {
+    std::size_t s = 0;
+    stay |= Mask<W>::Bit(0);
+    for (std::size_t j = 0; j < clue.size(); ++j) {
+      if (j > 0) {
+        on_white |= Mask<W>::Bit(s++);
+        stay |= Mask<W>::Bit(s);
+      }
+      for (std::uint32_t t = 0; t < clue[j]; ++t)
+        on_black |= Mask<W>::Bit(s++);
+    }
+    stay |= Mask<W>::Bit(s);
+    last = s;
+  }
+  Mask<W> Forward(const Mask<W>& from, bool may_white, bool may_black) const {
+    Mask<W> to;
+    if (may_black) to = (from & on_black) << 1;
+    if (may_white) to |= ((from & on_white) << 1) | (from & stay);
+    return to;
+  }
+  Mask<W> Backward(const Mask<W>& to, bool may_white, bool may_black) const {
+    const Mask<W> moved = to >> 1;
+    Mask<W> from;
+    if (may_black) from = moved & on_black;
+    if (may_white) from |= (moved & on_white) | (to & stay);
+    return from;
+  }
+};
+
+bool Has(std::span<const std::uint64_t> words, std::size_t p) {
+  return (words[p / 64] >> (p % 64) & 1) != 0;
+}
+
+template <std::size_t W>
+void Reason(std::span<const std::uint32_t> clue, std::size_t length, LineBits& known,
+            std::span<const std::uint64_t, kLineWords> loose) {
+  const Automaton<W> automaton(clue);
+  // behind[i]: the states before cell i from which the cells as known lead
+  // to the end.
+  Mask<W> behind[64 * W];
+  behind[length] = Mask<W>::Bit(automaton.last);
+  for (std::size_t i = length; i-- > 0;) {
+    behind[i] = automaton.Backward(behind[i + 1], !Has(known.black, i), !Has(known.white, i));
+  }
+  if ((behind[0] & Mask<W>::Bit(0)).Any()) return;
+  // Going right, `ahead` holds the states the kept cells reach; it never
+  // meets `behind`, so the kept cells and those to the right leave no
+  // placement, and a cell goes when the states reached without it still
+  // do not meet.
+  Mask<W> ahead = Mask<W>::Bit(0);
+  for (std::size_t i = 0; i < length; ++i) {
+    const bool white = Has(known.white, i);
+    const bool black = Has(known.black, i);
+    if ((white || black) && Has(loose, i)) {
+      const Mask<W> open = automaton.Forward(ahead, true, true);
+      if (!(open & behind[i + 1]).Any()) {
+        known.Clear(i);
+        ahead = open;
+        continue;
+      }
+    }
+    ahead = automaton.Forward(ahead, !black, !white);
+  }
+}
+
 LineBits FromCells(std::span<const std::uint8_t> cells) {
   LineBits known;
   for (std::size_t p = 0; p < cells.size(); ++p) {
@@ -287,6 +367,21 @@ bool BitsSolve(std::span<const std::uint32_t> clue, std::size_t length, LineBits
   if (length <= 62) return SolveIn<1>(clue, length, known);
   if (length <= 126) return SolveIn<2>(clue, length, known);
   return SolveIn<4>(clue, length, known);
+}
+
+void BitsReason(std::span<const std::uint32_t> clue, std::size_t length, LineBits& known,
+                std::span<const std::uint64_t, kLineWords> loose) {
+  if (TooLong(clue, length)) {
+    // No cell is needed.
+    for (std::size_t w = 0; w < kLineWords; ++w) {
+      known.white[w] &= ~loose[w];
+      known.black[w] &= ~loose[w];
+    }
+    return;
+  }
+  if (length <= 62) return Reason<1>(clue, length, known, loose);
+  if (length <= 126) return Reason<2>(clue, length, known, loose);
+  Reason<4>(clue, length, known, loose);
 }
 
 bool CellsFit(std::span<const std::uint32_t> clue, std::span<const std::uint8_t> cells) {

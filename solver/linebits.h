@@ -45,6 +45,15 @@ bool BitsFit(std::span<const std::uint32_t> clue, std::size_t length, const Line
 // false, leaving `known` as it was, when none fits.
 bool BitsSolve(std::span<const std::uint32_t> clue, std::size_t length, LineBits& known);
 
+// Takes out of `known`, where no placement fits, as many of the cells in
+// `loose` (bits as in LineBits) as it can while still none fits, in one
+// sweep from the left: a cell goes when none fits without it and with the
+// cells to its right as they are. No cell of `loose` that stays can go
+// alone: the set left is minimal. Leaves `known` as it was when a
+// placement fits it.
+void BitsReason(std::span<const std::uint32_t> clue, std::size_t length, LineBits& known,
+                std::span<const std::uint64_t, kLineWords> loose);
+
 // The same on a line of up to kBitLineMax cells given as cell states
 // (kUnknown, kWhite, kBlack): whether a placement fits, and the settling of
 // the unknown cells (left as they were when none fits).

@@ -151,6 +151,78 @@ TEST(LineSolver, BitsAndTableAgreeOnLongerLines) {
   }
 }
 
+// A line's reason for a dead end: random lines with known cells that leave
+// no placement, some of them loose. What the sweep leaves must still leave
+// none, keep every cell that is not loose, and need every loose cell it
+// keeps (without any one of them a placement fits); on a line that fits,
+// nothing goes.
+TEST(LineSolver, ReasonsAreMinimalAndStillLeaveNoPlacement) {
+  std::uint64_t state = 777;
+  const auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::uint32_t>(state >> 33);
+  };
+  const auto fits = [](const std::vector<std::uint32_t>& clue, std::size_t n,
+                       const LineBits& bits) {
+    std::vector<std::uint8_t> cells(n, kUnknown);
+    for (std::size_t p = 0; p < n; ++p) {
+      const std::uint64_t bit = std::uint64_t{1} << (p % 64);
+      if (bits.white[p / 64] & bit) cells[p] = kWhite;
+      if (bits.black[p / 64] & bit) cells[p] = kBlack;
+    }
+    return CellsFit(clue, cells);
+  };
+  int dead_ends = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const std::size_t n = round % 3 == 0   ? 1 + next() % 62
+                          : round % 3 == 1 ? 63 + next() % 64
+                                           : 127 + next() % (kBitLineMax - 126);
+    std::vector<std::uint8_t> fill(n);
+    const std::uint32_t density = 1 + next() % 7;
+    for (std::uint8_t& cell : fill)
+      cell = next() % 8 < density;
+    std::vector<std::uint32_t> clue = BlocksOf(fill);
+    // Now and then a clue of another line, or one too long for this one.
+    if (next() % 8 == 0) clue.push_back(1 + next() % 4);
+    LineBits bits;
+    std::uint64_t loose[kLineWords] = {};
+    const std::uint32_t known = 1 + next() % 7;
+    for (std::size_t p = 0; p < n; ++p) {
+      if (next() % 8 >= known) continue;
+      const bool wrong = next() % 16 == 0;
+      bits.Set(p, (fill[p] != 0) != wrong ? kBlack : kWhite);
+      if (next() % 4 != 0) loose[p / 64] |= std::uint64_t{1} << (p % 64);
+    }
+    const LineBits given = bits;
+    BitsReason(clue, n, bits, loose);
+    for (std::size_t w = 0; w < kLineWords; ++w) {
+      // Only loose cells go, and only known cells stay.
+      ASSERT_EQ(bits.white[w] & ~loose[w], given.white[w] & ~loose[w]);
+      ASSERT_EQ(bits.black[w] & ~loose[w], given.black[w] & ~loose[w]);
+      ASSERT_EQ(bits.white[w] & ~given.white[w], 0u);
+      ASSERT_EQ(bits.black[w] & ~given.black[w], 0u);
+    }
+    if (fits(clue, n, given)) {
+      for (std::size_t w = 0; w < kLineWords; ++w) {
+        ASSERT_EQ(bits.white[w], given.white[w]);
+        ASSERT_EQ(bits.black[w], given.black[w]);
+      }
+      continue;
+    }
+    ++dead_ends;
+    ASSERT_FALSE(fits(clue, n, bits)) << Show(clue);
+    for (std::size_t p = 0; p < n; ++p) {
+      const std::uint64_t bit = std::uint64_t{1} << (p % 64);
+      if (!(loose[p / 64] & bit) || !((bits.white[p / 64] | bits.black[p / 64]) & bit)) continue;
+      LineBits without = bits;
+      without.Clear(p);
+      ASSERT_TRUE(fits(clue, n, without)) << Show(clue) << " cell " << p << " is not needed";
+    }
+  }
+  // The table above makes dead ends often enough to matter.
+  EXPECT_GT(dead_ends, 2000);
+}
+
 TEST(LineSolver, LongLinesAndHugeLengths) {
   LineSolver solver;
   // A block as long as the line fills it; lengths whose sum passes 2^32 do
