@@ -253,8 +253,8 @@ bool Solve(std::span<const std::uint32_t> clue, std::size_t length, Known<W>& kn
 // block; a white one moves on from the state just after a block and keeps
 // a state where more white may follow (before the first block, after a
 // block's white cell, after the last block). Sets of states are masks, and
-// a cell is a shift by one: a clue of a line of L cells has at most L + 1
-// states, so the masks of the line's width hold them.
+// a cell is a shift by one. A clue that fits a line of L cells has at most
+// L + 1 states.
 template <std::size_t W>
 struct Automaton {
   Mask<W> on_black;
@@ -301,7 +301,7 @@ void Reason(std::span<const std::uint32_t> clue, std::size_t length, LineBits& k
   const Automaton<W> automaton(clue);
   // behind[i]: the states before cell i from which the cells as known lead
   // to the end.
-  Mask<W> behind[64 * W];
+  Mask<W> behind[64 * kLineWords];
   behind[length] = Mask<W>::Bit(automaton.last);
   for (std::size_t i = length; i-- > 0;) {
     behind[i] = automaton.Backward(behind[i + 1], !Has(known.black, i), !Has(known.white, i));
@@ -379,8 +379,14 @@ void BitsReason(std::span<const std::uint32_t> clue, std::size_t length, LineBit
     }
     return;
   }
-  if (length <= 62) return Reason<1>(clue, length, known, loose);
-  if (length <= 126) return Reason<2>(clue, length, known, loose);
+  // The automaton's masks need as many words as it has states (one more
+  // than its tightest pattern's length), which is often fewer than the
+  // line's: a line of 80 cells with 20 blocks of 2 has 60 states.
+  std::size_t states = clue.size();
+  for (const std::uint32_t block : clue)
+    states += block;
+  if (states <= 64) return Reason<1>(clue, length, known, loose);
+  if (states <= 128) return Reason<2>(clue, length, known, loose);
   Reason<4>(clue, length, known, loose);
 }
 
