@@ -502,10 +502,10 @@ void LearningSearch::Impl::Explain(std::size_t line, std::size_t before, std::si
 }
 
 // Two sweeps of the masks' reason: the first may take out only the later
-// half of the cells (by trail position), the second any. Each sweep costs
-// a few passes over the line, where cutting cells down by tests of a fit
-// cost fifteen fits a reason; and the second sweep keeps most of the
-// preference for earlier cells that the tests in trail order had.
+// half of the cells (by trail position), the second any, so that cells
+// from earlier choices stay where the later ones can go. A sweep costs a
+// few passes over the line, less than one test of the line's fit for each
+// run of cells dropped.
 void LearningSearch::Impl::ExplainBits(std::size_t line, std::size_t before, std::size_t flipped,
                                        std::vector<Lit>& out) {
   const std::size_t length = LineLength(line);
