@@ -66,7 +66,11 @@ class Fixer {
   // True when the flip of the cell keeps the look of the picture as it is:
   // the shapes and regions stay, a cell turned black beside the input's
   // ink, a black cell of the input turned white only from a thick part.
-  bool KeepsLook(std::size_t cell) const;
+  bool KeepsLook(std::size_t cell) const { return KeepsLookIn(logic_.Picture(), cell); }
+  bool KeepsLookIn(std::span<const std::uint8_t> picture, std::size_t cell) const;
+  // True when the cells' flips in turn each keep the look; the picture and
+  // the line logic's kept run stay as they are.
+  bool KeepLookInTurn(std::span<const std::size_t> cells);
   // Flips the cells in turn when each flip keeps the look; true when all
   // did, else the picture is left as it was.
   bool FlipKeepingLook(std::span<const std::size_t> cells);
@@ -88,6 +92,12 @@ class Fixer {
   // Line logic on the picture with the cells flipped; the picture is left
   // as it was. Returns the cells decided. Counted.
   std::size_t Try(std::span<const std::size_t> cells);
+  // True when line logic solves the picture with the cell flipped. What a
+  // try that leaves cells open decided is kept (LineLogic::KeepOpen), and
+  // the next ones are first checked against it: undoing a change of a fix
+  // mostly takes the picture back to about what line logic decided on the
+  // input, the same for most changes, which a few line solves confirm.
+  bool Solves(std::span<const std::size_t> cells);
   // Greedy steps from the picture as it is, with only flips that keep the
   // look when `look`. False when no flip was left or the time ran out or
   // the caller hurried.
@@ -139,6 +149,8 @@ class Fixer {
   // The greedy steps give up when the work reaches this.
   std::uint64_t greedy_end_ = std::numeric_limits<std::uint64_t>::max();
   std::vector<std::uint8_t> input_known_;
+  // Work memory of KeepLookInTurn.
+  std::vector<std::uint8_t> scratch_;
 };
 
 Fixer::Fixer(std::size_t width, std::size_t height, std::span<const std::uint8_t> picture,
@@ -176,8 +188,7 @@ bool Fixer::Expired() {
   return stopped_;
 }
 
-bool Fixer::KeepsLook(std::size_t cell) const {
-  const std::vector<std::uint8_t>& picture = logic_.Picture();
+bool Fixer::KeepsLookIn(std::span<const std::uint8_t> picture, std::size_t cell) const {
   if (!KeepsTopology(width_, height_, picture, cell)) return false;
   // Turning a cell black away from the input's ink makes a lone dot.
   if (picture[cell] == 0) return input_[cell] != 0 || NextToInk(width_, height_, input_, cell);
@@ -198,6 +209,15 @@ bool Fixer::KeepsLook(std::size_t cell) const {
     }
   }
   return false;
+}
+
+bool Fixer::KeepLookInTurn(std::span<const std::size_t> cells) {
+  scratch_ = logic_.Picture();
+  for (const std::size_t cell : cells) {
+    if (!KeepsLookIn(scratch_, cell)) return false;
+    scratch_[cell] ^= 1u;
+  }
+  return true;
 }
 
 bool Fixer::FlipKeepingLook(std::span<const std::size_t> cells) {
@@ -267,6 +287,13 @@ bool Fixer::WholeLines() {
 std::size_t Fixer::Try(std::span<const std::size_t> cells) {
   ++tries_;
   return logic_.Try(cells);
+}
+
+bool Fixer::Solves(std::span<const std::size_t> cells) {
+  if (logic_.ProvenOpen(cells)) return false;
+  if (Try(cells) == cells_) return true;
+  logic_.KeepOpen();
+  return false;
 }
 
 bool Fixer::Greedy(bool look) {
@@ -428,29 +455,15 @@ void Fixer::Prune() {
       bool undone = false;
       if (n == 1) {
         const std::size_t cell = batch[0];
-        if ((!strict || KeepsLook(cell)) && Try({&cell, 1}) == cells_) {
+        if ((!strict || KeepsLook(cell)) && Solves({&cell, 1})) {
           logic_.Apply({&cell, 1});
           undone = true;
         }
-      } else if (strict) {
-        undone = FlipKeepingLook(batch);
-        if (undone) {
-          ++tries_;
-          undone = logic_.Run() == cells_;
-          if (!undone) {
-            for (const std::size_t cell : batch)
-              logic_.Flip(cell);
-          }
-        }
-      } else {
-        for (const std::size_t cell : batch)
-          logic_.Flip(cell);
-        ++tries_;
-        undone = logic_.Run() == cells_;
-        if (!undone) {
-          for (const std::size_t cell : batch)
-            logic_.Flip(cell);
-        }
+      } else if (!strict || KeepLookInTurn(batch)) {
+        // A run of changes undone from the kept run, and kept from its try
+        // when it solves: a run that fails leaves the kept run as it was.
+        undone = Solves(batch);
+        if (undone) logic_.Apply(batch);
       }
       if (undone && look_ && !strict) {
         // Keeping the look, an undoing that moves the picture away from it
@@ -584,7 +597,7 @@ bool Fixer::TradeTwoForOne() {
             (strict && !KeepsLook(cell))) {
           continue;
         }
-        if (Try({&cell, 1}) == cells_) {
+        if (Solves({&cell, 1})) {
           logic_.Flip(cell);
           if (!look_ || strict || LookDistance() <= distance) {
             changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(b));
