@@ -1,8 +1,9 @@
 // The fixer's search. Greedy first: from the picture, each step flips the
 // allowed cell, in or next to the part line logic leaves open, after which
-// line logic decides the most cells (at the edge of a shape and inside the
-// open part on a tie, so that the drawing keeps its look), until line logic
-// decides every cell. Each cell changes at most once. A cell's count is
+// line logic decides the most cells (on a tie, the one that brings an open
+// line nearest to deciding cells from its clue alone, then at the edge of a
+// shape and inside the open part, so that the drawing keeps its look),
+// until line logic decides every cell. Each cell changes at most once. A cell's count is
 // kept from the step it was worked out in and only worked out again when it
 // comes to the top: a flip seldom makes another cell's flip tell more, so the
 // old count bounds the new one, and most cells are not looked at again. On
@@ -62,6 +63,11 @@ class Fixer {
   // True when a 4-neighbour has the other colour: flipping the cell moves
   // an edge of a shape rather than making a speck or a hole.
   bool OnEdge(std::size_t cell) const;
+  // How much nearer the flip of the cell brings the nearer of its lines
+  // that line logic leaves open to deciding a cell from its clue alone:
+  // the ties of the greedy steps, most of all those that decide nothing on
+  // a picture left wholly open, go to flips that make a line tell more.
+  std::int32_t Progress(std::size_t cell) const;
   bool Expired();
   // True when the flip of the cell keeps the look of the picture as it is:
   // the shapes and regions stay, a cell turned black beside the input's
@@ -176,6 +182,50 @@ bool Fixer::OnEdge(std::size_t cell) const {
          (x + 1 < width_ && picture[cell + 1] != colour) ||
          (y > 0 && picture[cell - width_] != colour) ||
          (y + 1 < height_ && picture[cell + width_] != colour);
+}
+
+std::int32_t Fixer::Progress(std::size_t cell) const {
+  const std::vector<std::uint8_t>& picture = logic_.Picture();
+  // A line's distance from deciding a cell alone: its slack (the cells
+  // its blocks and the gaps between them leave over) less its longest
+  // block, plus one; none for an empty line. With `flipped`, for the line
+  // with that cell of it flipped.
+  const auto distance = [&](std::size_t first, std::size_t step, std::size_t length,
+                            std::size_t flipped) {
+    std::int64_t sum = 0;
+    std::int64_t blocks = 0;
+    std::int64_t longest = 0;
+    std::int64_t run = 0;
+    for (std::size_t i = 0, at = first; i <= length; ++i, at += step) {
+      const bool black = i < length && ((picture[at] != 0) != (at == flipped));
+      if (black) {
+        ++run;
+        continue;
+      }
+      if (run > 0) {
+        sum += run;
+        ++blocks;
+        longest = std::max(longest, run);
+      }
+      run = 0;
+    }
+    if (blocks == 0) return std::int64_t{0};
+    const std::int64_t slack = static_cast<std::int64_t>(length) - sum - (blocks - 1);
+    return std::max<std::int64_t>(0, slack - longest + 1);
+  };
+  const std::size_t x = cell % width_;
+  const std::size_t y = cell / width_;
+  std::int64_t best = -static_cast<std::int64_t>(width_ + height_);
+  const std::size_t lines[2][3] = {{y * width_, 1, width_}, {x, width_, height_}};
+  for (const auto& [first, step, length] : lines) {
+    bool open = false;
+    for (std::size_t i = 0, at = first; i < length && !open; ++i, at += step)
+      open = !logic_.Known(at);
+    if (!open) continue;
+    best =
+        std::max(best, distance(first, step, length, cells_) - distance(first, step, length, cell));
+  }
+  return static_cast<std::int32_t>(best);
 }
 
 bool Fixer::Expired() {
@@ -303,7 +353,8 @@ bool Fixer::Greedy(bool look) {
     bool edge;
     bool open;
     std::uint32_t cell;
-    std::uint64_t step;  // when the gain was worked out
+    std::uint64_t step;         // when the gain was worked out
+    std::int32_t progress = 0;  // Progress of the cell, with the gain
   };
   const auto before = [](const Entry& a, const Entry& b) {
     // The priority queue's order: true when `a` comes out after `b`.
@@ -312,6 +363,7 @@ bool Fixer::Greedy(bool look) {
     // worked out in this step is exact and no bound as large hides a
     // larger gain.
     if ((a.step == 0) != (b.step == 0)) return a.step == 0;
+    if (a.progress != b.progress) return a.progress < b.progress;
     if (a.edge != b.edge) return !a.edge;
     if (a.open != b.open) return !a.open;
     return a.cell > b.cell;
@@ -375,7 +427,8 @@ bool Fixer::Greedy(bool look) {
       }
       if (step == 0 && from_input && !record && input_known_[cell] != 0) {
         heap.push({input_gain_[cell], OnEdge(cell), open[cell] != 0,
-                   static_cast<std::uint32_t>(cell), input_known_[cell] == 2 ? 1u : 0u});
+                   static_cast<std::uint32_t>(cell), input_known_[cell] == 2 ? 1u : 0u,
+                   Progress(cell)});
         continue;
       }
       const auto bound =
@@ -385,7 +438,8 @@ bool Fixer::Greedy(bool look) {
         input_gain_[cell] = bound;
         input_known_[cell] = 1;
       }
-      heap.push({bound, OnEdge(cell), open[cell] != 0, static_cast<std::uint32_t>(cell), 0});
+      heap.push({bound, OnEdge(cell), open[cell] != 0, static_cast<std::uint32_t>(cell), 0,
+                 Progress(cell)});
     }
     std::optional<Entry> best;
     while (!heap.empty()) {
@@ -407,7 +461,7 @@ bool Fixer::Greedy(bool look) {
         input_gain_[cell] = gain;
         input_known_[cell] = 2;
       }
-      heap.push({gain, OnEdge(cell), open[cell] != 0, top.cell, step + 1});
+      heap.push({gain, OnEdge(cell), open[cell] != 0, top.cell, step + 1, Progress(cell)});
     }
     if (!best) return false;
     in_heap[best->cell] = 0;
