@@ -1,8 +1,9 @@
 // The fixer's search. Greedy first: from the picture, each step flips the
 // allowed cell, in or next to the part line logic leaves open, after which
-// line logic decides the most cells (at the edge of a shape and inside the
-// open part on a tie, so that the drawing keeps its look), until line logic
-// decides every cell. Each cell changes at most once. A cell's count is
+// line logic decides the most cells (on a tie, the one that brings an open
+// line nearest to deciding cells from its clue alone, then at the edge of a
+// shape and inside the open part, so that the drawing keeps its look),
+// until line logic decides every cell. Each cell changes at most once. A cell's count is
 // kept from the step it was worked out in and only worked out again when it
 // comes to the top: a flip seldom makes another cell's flip tell more, so the
 // old count bounds the new one, and most cells are not looked at again. On
@@ -62,11 +63,20 @@ class Fixer {
   // True when a 4-neighbour has the other colour: flipping the cell moves
   // an edge of a shape rather than making a speck or a hole.
   bool OnEdge(std::size_t cell) const;
+  // How much nearer the flip of the cell brings the nearer of its lines
+  // that line logic leaves open to deciding a cell from its clue alone:
+  // the ties of the greedy steps, most of all those that decide nothing on
+  // a picture left wholly open, go to flips that make a line tell more.
+  std::int32_t Progress(std::size_t cell) const;
   bool Expired();
   // True when the flip of the cell keeps the look of the picture as it is:
   // the shapes and regions stay, a cell turned black beside the input's
   // ink, a black cell of the input turned white only from a thick part.
-  bool KeepsLook(std::size_t cell) const;
+  bool KeepsLook(std::size_t cell) const { return KeepsLookIn(logic_.Picture(), cell); }
+  bool KeepsLookIn(std::span<const std::uint8_t> picture, std::size_t cell) const;
+  // True when the cells' flips in turn each keep the look; the picture and
+  // the line logic's kept run stay as they are.
+  bool KeepLookInTurn(std::span<const std::size_t> cells);
   // Flips the cells in turn when each flip keeps the look; true when all
   // did, else the picture is left as it was.
   bool FlipKeepingLook(std::span<const std::size_t> cells);
@@ -88,6 +98,12 @@ class Fixer {
   // Line logic on the picture with the cells flipped; the picture is left
   // as it was. Returns the cells decided. Counted.
   std::size_t Try(std::span<const std::size_t> cells);
+  // True when line logic solves the picture with the cell flipped. What a
+  // try that leaves cells open decided is kept (LineLogic::KeepOpen), and
+  // the next ones are first checked against it: undoing a change of a fix
+  // mostly takes the picture back to about what line logic decided on the
+  // input, the same for most changes, which a few line solves confirm.
+  bool Solves(std::span<const std::size_t> cells);
   // Greedy steps from the picture as it is, with only flips that keep the
   // look when `look`. False when no flip was left or the time ran out or
   // the caller hurried.
@@ -139,6 +155,8 @@ class Fixer {
   // The greedy steps give up when the work reaches this.
   std::uint64_t greedy_end_ = std::numeric_limits<std::uint64_t>::max();
   std::vector<std::uint8_t> input_known_;
+  // Work memory of KeepLookInTurn.
+  std::vector<std::uint8_t> scratch_;
 };
 
 Fixer::Fixer(std::size_t width, std::size_t height, std::span<const std::uint8_t> picture,
@@ -166,6 +184,50 @@ bool Fixer::OnEdge(std::size_t cell) const {
          (y + 1 < height_ && picture[cell + width_] != colour);
 }
 
+std::int32_t Fixer::Progress(std::size_t cell) const {
+  const std::vector<std::uint8_t>& picture = logic_.Picture();
+  // A line's distance from deciding a cell alone: its slack (the cells
+  // its blocks and the gaps between them leave over) less its longest
+  // block, plus one; none for an empty line. With `flipped`, for the line
+  // with that cell of it flipped.
+  const auto distance = [&](std::size_t first, std::size_t step, std::size_t length,
+                            std::size_t flipped) {
+    std::int64_t sum = 0;
+    std::int64_t blocks = 0;
+    std::int64_t longest = 0;
+    std::int64_t run = 0;
+    for (std::size_t i = 0, at = first; i <= length; ++i, at += step) {
+      const bool black = i < length && ((picture[at] != 0) != (at == flipped));
+      if (black) {
+        ++run;
+        continue;
+      }
+      if (run > 0) {
+        sum += run;
+        ++blocks;
+        longest = std::max(longest, run);
+      }
+      run = 0;
+    }
+    if (blocks == 0) return std::int64_t{0};
+    const std::int64_t slack = static_cast<std::int64_t>(length) - sum - (blocks - 1);
+    return std::max<std::int64_t>(0, slack - longest + 1);
+  };
+  const std::size_t x = cell % width_;
+  const std::size_t y = cell / width_;
+  std::int64_t best = -static_cast<std::int64_t>(width_ + height_);
+  const std::size_t lines[2][3] = {{y * width_, 1, width_}, {x, width_, height_}};
+  for (const auto& [first, step, length] : lines) {
+    bool open = false;
+    for (std::size_t i = 0, at = first; i < length && !open; ++i, at += step)
+      open = !logic_.Known(at);
+    if (!open) continue;
+    best =
+        std::max(best, distance(first, step, length, cells_) - distance(first, step, length, cell));
+  }
+  return static_cast<std::int32_t>(best);
+}
+
 bool Fixer::Expired() {
   if (stopped_) return true;
   const std::uint64_t work = logic_.Work();
@@ -176,8 +238,7 @@ bool Fixer::Expired() {
   return stopped_;
 }
 
-bool Fixer::KeepsLook(std::size_t cell) const {
-  const std::vector<std::uint8_t>& picture = logic_.Picture();
+bool Fixer::KeepsLookIn(std::span<const std::uint8_t> picture, std::size_t cell) const {
   if (!KeepsTopology(width_, height_, picture, cell)) return false;
   // Turning a cell black away from the input's ink makes a lone dot.
   if (picture[cell] == 0) return input_[cell] != 0 || NextToInk(width_, height_, input_, cell);
@@ -198,6 +259,15 @@ bool Fixer::KeepsLook(std::size_t cell) const {
     }
   }
   return false;
+}
+
+bool Fixer::KeepLookInTurn(std::span<const std::size_t> cells) {
+  scratch_ = logic_.Picture();
+  for (const std::size_t cell : cells) {
+    if (!KeepsLookIn(scratch_, cell)) return false;
+    scratch_[cell] ^= 1u;
+  }
+  return true;
 }
 
 bool Fixer::FlipKeepingLook(std::span<const std::size_t> cells) {
@@ -269,6 +339,13 @@ std::size_t Fixer::Try(std::span<const std::size_t> cells) {
   return logic_.Try(cells);
 }
 
+bool Fixer::Solves(std::span<const std::size_t> cells) {
+  if (logic_.ProvenOpen(cells)) return false;
+  if (Try(cells) == cells_) return true;
+  logic_.KeepOpen();
+  return false;
+}
+
 bool Fixer::Greedy(bool look) {
   const bool rank = ranked_.empty();
   struct Entry {
@@ -276,7 +353,8 @@ bool Fixer::Greedy(bool look) {
     bool edge;
     bool open;
     std::uint32_t cell;
-    std::uint64_t step;  // when the gain was worked out
+    std::uint64_t step;         // when the gain was worked out
+    std::int32_t progress = 0;  // Progress of the cell, with the gain
   };
   const auto before = [](const Entry& a, const Entry& b) {
     // The priority queue's order: true when `a` comes out after `b`.
@@ -285,6 +363,7 @@ bool Fixer::Greedy(bool look) {
     // worked out in this step is exact and no bound as large hides a
     // larger gain.
     if ((a.step == 0) != (b.step == 0)) return a.step == 0;
+    if (a.progress != b.progress) return a.progress < b.progress;
     if (a.edge != b.edge) return !a.edge;
     if (a.open != b.open) return !a.open;
     return a.cell > b.cell;
@@ -348,7 +427,8 @@ bool Fixer::Greedy(bool look) {
       }
       if (step == 0 && from_input && !record && input_known_[cell] != 0) {
         heap.push({input_gain_[cell], OnEdge(cell), open[cell] != 0,
-                   static_cast<std::uint32_t>(cell), input_known_[cell] == 2 ? 1u : 0u});
+                   static_cast<std::uint32_t>(cell), input_known_[cell] == 2 ? 1u : 0u,
+                   Progress(cell)});
         continue;
       }
       const auto bound =
@@ -358,7 +438,8 @@ bool Fixer::Greedy(bool look) {
         input_gain_[cell] = bound;
         input_known_[cell] = 1;
       }
-      heap.push({bound, OnEdge(cell), open[cell] != 0, static_cast<std::uint32_t>(cell), 0});
+      heap.push({bound, OnEdge(cell), open[cell] != 0, static_cast<std::uint32_t>(cell), 0,
+                 Progress(cell)});
     }
     std::optional<Entry> best;
     while (!heap.empty()) {
@@ -380,7 +461,7 @@ bool Fixer::Greedy(bool look) {
         input_gain_[cell] = gain;
         input_known_[cell] = 2;
       }
-      heap.push({gain, OnEdge(cell), open[cell] != 0, top.cell, step + 1});
+      heap.push({gain, OnEdge(cell), open[cell] != 0, top.cell, step + 1, Progress(cell)});
     }
     if (!best) return false;
     in_heap[best->cell] = 0;
@@ -428,29 +509,15 @@ void Fixer::Prune() {
       bool undone = false;
       if (n == 1) {
         const std::size_t cell = batch[0];
-        if ((!strict || KeepsLook(cell)) && Try({&cell, 1}) == cells_) {
+        if ((!strict || KeepsLook(cell)) && Solves({&cell, 1})) {
           logic_.Apply({&cell, 1});
           undone = true;
         }
-      } else if (strict) {
-        undone = FlipKeepingLook(batch);
-        if (undone) {
-          ++tries_;
-          undone = logic_.Run() == cells_;
-          if (!undone) {
-            for (const std::size_t cell : batch)
-              logic_.Flip(cell);
-          }
-        }
-      } else {
-        for (const std::size_t cell : batch)
-          logic_.Flip(cell);
-        ++tries_;
-        undone = logic_.Run() == cells_;
-        if (!undone) {
-          for (const std::size_t cell : batch)
-            logic_.Flip(cell);
-        }
+      } else if (!strict || KeepLookInTurn(batch)) {
+        // A run of changes undone from the kept run, and kept from its try
+        // when it solves: a run that fails leaves the kept run as it was.
+        undone = Solves(batch);
+        if (undone) logic_.Apply(batch);
       }
       if (undone && look_ && !strict) {
         // Keeping the look, an undoing that moves the picture away from it
@@ -584,7 +651,7 @@ bool Fixer::TradeTwoForOne() {
             (strict && !KeepsLook(cell))) {
           continue;
         }
-        if (Try({&cell, 1}) == cells_) {
+        if (Solves({&cell, 1})) {
           logic_.Flip(cell);
           if (!look_ || strict || LookDistance() <= distance) {
             changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(b));

@@ -13,9 +13,16 @@
 // last solve was taken away queued, reaches the same fixed point as a run
 // from nothing. A flip mostly touches the part of the run after its lines'
 // first use, about a third of the cells of a drawing.
+//
+// On a fix, most tries (undoing a change) take the picture back to about
+// what line logic decides on the input, and cost nearly a run. What such a
+// try decided is kept; a try of a picture a few cells from it starts from
+// it instead, a bound from above, and when that leaves a cell open so
+// does the try, at the cost of the lines where the pictures differ.
 #include "fixer/linelogic.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "solver/solver.h"
 
@@ -35,6 +42,8 @@ LineLogic::LineLogic(std::size_t width, std::size_t height, std::span<const std:
       last_untrusted_(width + height, 0),
       queue_(std::max<std::size_t>(width + height, 1)),
       queued_(width + height, 0) {
+  differs_.assign(picture.size(), 0);
+  check_line_.assign(width + height, 0);
   for (std::uint8_t& cell : picture_)
     cell = cell != 0;
   for (std::size_t line = 0; line < width_ + height_; ++line)
@@ -56,8 +65,18 @@ void LineLogic::Settle(std::size_t line) {
   }
 }
 
+void LineLogic::Log(std::size_t cell) {
+  if (flip_log_.size() >= 4 * picture_.size() + 64) {
+    flip_log_.clear();
+    open_points_.clear();
+    next_open_point_ = 0;
+  }
+  flip_log_.push_back(static_cast<std::uint32_t>(cell));
+}
+
 void LineLogic::Flip(std::size_t cell) {
   picture_[cell] ^= 1u;
+  Log(cell);
   Settle(cell / width_);
   Settle(height_ + cell % width_);
   base_fresh_ = false;
@@ -84,20 +103,34 @@ std::size_t LineLogic::Propagate(std::vector<std::uint8_t>& known, bool record,
                                  std::vector<std::uint32_t>* log) {
   std::size_t decided = 0;
   while (queue_count_ > 0) {
+    if (solve_budget_ == 0) {
+      // Out of solves: the queue is dropped.
+      for (; queue_count_ > 0; --queue_count_) {
+        queued_[queue_[queue_head_]] = 0;
+        queue_head_ = (queue_head_ + 1) % queue_.size();
+      }
+      break;
+    }
+    --solve_budget_;
     const std::size_t line = queue_[queue_head_];
     queue_head_ = (queue_head_ + 1) % queue_.size();
     --queue_count_;
     queued_[line] = 0;
     const std::size_t length = LineLength(line);
+    // A row's cells one apart, a column's a row apart.
+    const std::size_t first = CellOf(line, 0);
+    const std::size_t step = line < height_ ? 1 : width_;
     line_.resize(length);
-    for (std::size_t i = 0; i < length; ++i) {
-      const std::size_t cell = CellOf(line, i);
+    std::size_t open = 0;
+    for (std::size_t i = 0, cell = first; i < length; ++i, cell += step) {
       line_[i] = !known[cell] ? solver::kUnknown : picture_[cell] ? solver::kBlack : solver::kWhite;
+      open += !known[cell];
     }
     work_ += length;
-    solver_.Solve(clues_[line], line_);
-    for (std::size_t i = 0; i < length; ++i) {
-      const std::size_t cell = CellOf(line, i);
+    // A whole line tells nothing; its solve still goes on the record, as
+    // given its cells.
+    if (open > 0) solver_.Solve(clues_[line], line_);
+    for (std::size_t i = 0, cell = first; open > 0 && i < length; ++i, cell += step) {
       if (known[cell] || line_[i] == solver::kUnknown) continue;
       known[cell] = 1;
       ++decided;
@@ -150,6 +183,7 @@ std::size_t LineLogic::Apply(std::span<const std::size_t> cells) {
   // The flips for good, and the clues of their lines.
   for (const std::size_t cell : cells) {
     picture_[cell] ^= 1u;
+    Log(cell);
     changed_[cell / width_] = 1;
     changed_[height_ + cell % width_] = 1;
   }
@@ -294,6 +328,112 @@ std::size_t LineLogic::Try(std::span<const std::size_t> cells) {
     changed_[line] = 0;
   }
   return decided;
+}
+
+void LineLogic::KeepOpen() {
+  if (!pending_ || pending_decided_ == picture_.size()) return;
+  constexpr std::size_t kOpenPoints = 4;
+  if (open_points_.size() < kOpenPoints) open_points_.emplace_back();
+  OpenPoint& point = open_points_[next_open_point_ % open_points_.size()];
+  ++next_open_point_;
+  point.known = known_;
+  point.flips = pending_flips_;
+  point.logged = flip_log_.size();
+  point.decided = pending_decided_;
+  work_ += known_.size();
+}
+
+bool LineLogic::ProvenOpen(std::span<const std::size_t> cells) {
+  // Solving more lines than a quarter of the picture's is not worth it.
+  const std::size_t most_lines = (width_ + height_) / 4 + 2;
+  for (std::size_t k = 0; k < open_points_.size(); ++k) {
+    // The latest first.
+    OpenPoint& point =
+        open_points_[(next_open_point_ + open_points_.size() - 1 - k) % open_points_.size()];
+    if (point.logged > flip_log_.size()) continue;
+    // The cells where the picture tried then and the one asked about now
+    // differ: flipped an odd number of times in between.
+    differing_.clear();
+    const auto toggle = [&](std::size_t cell) {
+      if (differs_[cell] == 0) differing_.push_back(static_cast<std::uint32_t>(cell));
+      differs_[cell] ^= 1u;
+    };
+    for (const std::size_t cell : point.flips)
+      toggle(cell);
+    for (std::size_t at = point.logged; at < flip_log_.size(); ++at)
+      toggle(flip_log_[at]);
+    for (const std::size_t cell : cells)
+      toggle(cell);
+    work_ += differing_.size() + 1;
+    check_lines_.clear();
+    for (const std::uint32_t cell : differing_) {
+      if (differs_[cell] == 0) continue;
+      for (const std::size_t line : {cell / width_, height_ + cell % width_}) {
+        if (check_line_[line]) continue;
+        check_line_[line] = 1;
+        check_lines_.push_back(static_cast<std::uint32_t>(line));
+      }
+    }
+    bool proven = check_lines_.size() <= most_lines;
+    if (proven) {
+      // Line logic on the new picture from the kept cells, with the lines
+      // where the pictures differ queued: the kept cells keep their colour
+      // in the new picture only where it does not differ, so those that
+      // differ go; the rest fits the new clues, so what line logic reaches
+      // from it is at least what it reaches from nothing.
+      for (const std::size_t cell : cells) {
+        picture_[cell] ^= 1u;
+        changed_[cell / width_] = 1;
+        changed_[height_ + cell % width_] = 1;
+      }
+      for (const std::size_t cell : cells) {
+        for (const std::size_t line : {cell / width_, height_ + cell % width_}) {
+          if (!changed_[line]) continue;
+          Settle(line);
+          changed_[line] = 0;
+        }
+      }
+      std::vector<std::uint8_t>& known = point.known;
+      bound_log_.clear();
+      for (const std::uint32_t cell : differing_) {
+        if (differs_[cell] != 0 && known[cell]) {
+          known[cell] = 0;
+          bound_log_.push_back(cell);
+        }
+      }
+      const std::size_t taken = bound_log_.size();
+      std::size_t decided = point.decided - taken;
+      for (const std::uint32_t line : check_lines_)
+        Enqueue(line);
+      solve_budget_ = most_lines;
+      decided += Propagate(known, false, &bound_log_);
+      proven = solve_budget_ > 0 && decided < picture_.size();
+      solve_budget_ = std::numeric_limits<std::size_t>::max();
+      // The kept cells as they were, backwards: a cell taken away may have
+      // been decided again.
+      for (std::size_t k = bound_log_.size(); k-- > 0;)
+        known[bound_log_[k]] = k < taken ? 1 : 0;
+      work_ += bound_log_.size();
+      for (const std::size_t cell : cells) {
+        picture_[cell] ^= 1u;
+        changed_[cell / width_] = 1;
+        changed_[height_ + cell % width_] = 1;
+      }
+      for (const std::size_t cell : cells) {
+        for (const std::size_t line : {cell / width_, height_ + cell % width_}) {
+          if (!changed_[line]) continue;
+          Settle(line);
+          changed_[line] = 0;
+        }
+      }
+    }
+    for (const std::uint32_t cell : differing_)
+      differs_[cell] = 0;
+    for (const std::uint32_t line : check_lines_)
+      check_line_[line] = 0;
+    if (proven) return true;
+  }
+  return false;
 }
 
 }  // namespace nuvrel::fixer

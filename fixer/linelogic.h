@@ -4,7 +4,9 @@
 // thousands of times on pictures a few cells apart: each line's clue and
 // what the line decides from nothing are kept, and a picture a few cells
 // away from the last one run in full is run from what that run decided
-// without using the changed lines.
+// without using the changed lines. A try that leaves cells open can be
+// kept, and proves cheaply that tries of pictures near it leave cells open
+// too.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +57,23 @@ class LineLogic {
   // old clues of the flipped cell's lines alone decided is kept too, hence
   // a bound and not the count.
   std::size_t Bound(std::size_t cell);
+
+  // Keeps what the last Try decided, when it left a cell open, as a fixed
+  // point of line logic on the picture it tried; only right after a Try.
+  // A few are kept, the latest replacing the oldest.
+  void KeepOpen();
+  // True when a kept fixed point proves that line logic leaves a cell open
+  // on the picture with the cells (all different) flipped, at a cost that
+  // grows with where that picture differs from the one the point was kept
+  // for rather than with the picture: line logic from the point's cells
+  // (less those where the pictures differ), with the lines where they
+  // differ queued. Every other line has the same clue and the same known
+  // cells as at the fixed point, so tells nothing new; the cells started
+  // from fit the new picture, so what is reached is at least what line
+  // logic from nothing reaches, and a cell left open is open after the try.
+  // Gives up (false) past a quarter of the lines' count of solves. False
+  // says nothing: Try then tells.
+  bool ProvenOpen(std::span<const std::size_t> cells);
 
   // Work done so far (line solver table cells and cells visited), for the
   // caller's clock.
@@ -119,6 +138,30 @@ class LineLogic {
   std::vector<std::uint8_t> bound_known_;
   std::vector<std::uint32_t> bound_log_;
 
+  // The fixed points KeepOpen keeps: the known cells and how many, the
+  // cells the try flipped, and where the log of flips for good stood.
+  struct OpenPoint {
+    std::vector<std::uint8_t> known;
+    std::vector<std::size_t> flips;
+    std::size_t logged = 0;
+    std::size_t decided = 0;
+  };
+  // Appends a flip for good to the log; the fixed points are dropped when
+  // the log grows past a few times the picture.
+  void Log(std::size_t cell);
+  std::vector<OpenPoint> open_points_;
+  std::size_t next_open_point_ = 0;
+  std::vector<std::uint32_t> flip_log_;
+  // Work memory of ProvenOpen: the cells where the two pictures differ
+  // (flipped an odd number of times), and their lines.
+  std::vector<std::uint8_t> differs_;
+  std::vector<std::uint32_t> differing_;
+  std::vector<std::uint8_t> check_line_;
+  std::vector<std::uint32_t> check_lines_;
+
+  // Line solves Propagate may still make; it stops, dropping the queue, at
+  // none.
+  std::size_t solve_budget_ = static_cast<std::size_t>(-1);
   std::vector<std::uint32_t> queue_;  // a ring of the lines to solve again
   std::vector<std::uint8_t> queued_;
   std::size_t queue_head_ = 0;

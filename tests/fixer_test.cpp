@@ -1,7 +1,7 @@
 // The fixer, its line logic and its look measures. The line logic's tries
 // of flipped cells must decide what a run from nothing on the flipped
-// picture decides, its bounds no less, and its runs what the solver's line
-// logic decides. The
+// picture decides, its bounds no less, its proofs that a try leaves a cell
+// open hold, and its runs what the solver's line logic decides. The
 // fixer's pictures must be solved by line logic alone, keep the black or
 // the white cells when asked, list exactly the cells that differ; with
 // --fewest, on small grids, change as few cells as trying every set of
@@ -118,6 +118,7 @@ void ExpectAFix(const Picture& input, int width, int height, Keep keep, const Re
 
 TEST(FixerLineLogic, TriesAndRunsAgreeWithLineLogicFromNothing) {
   std::mt19937 random(11);
+  std::size_t proven = 0;
   for (int round = 0; round < 60; ++round) {
     const int width = 2 + static_cast<int>(random() % 14);
     const int height = round % 3 == 0 ? width : 2 + static_cast<int>(random() % 14);
@@ -137,8 +138,16 @@ TEST(FixerLineLogic, TriesAndRunsAgreeWithLineLogicFromNothing) {
       for (const std::size_t cell : cells)
         flipped[cell] ^= 1u;
       const std::size_t decided = LineLogicOf(flipped, width, height).line_decided;
+      // A fixed point kept from an earlier try proves a cell open only
+      // when line logic leaves one, and leaves the picture as it was.
+      if (logic.ProvenOpen(cells)) {
+        ++proven;
+        EXPECT_LT(decided, picture.size()) << what << " proof " << t;
+      }
+      EXPECT_EQ(logic.Picture(), picture) << what;
       EXPECT_EQ(logic.Try(cells), decided) << what << " try " << t;
       EXPECT_EQ(logic.Picture(), picture) << what;
+      logic.KeepOpen();
       // The bound of one flip is never below what the flip decides, and
       // leaves the picture and the kept run as they were (the next tries
       // check the run).
@@ -170,6 +179,8 @@ TEST(FixerLineLogic, TriesAndRunsAgreeWithLineLogicFromNothing) {
       EXPECT_EQ(logic.Known(cell), plain.line_state[cell] != solver::kUnknown) << what;
     }
   }
+  // The proofs were put to the test.
+  EXPECT_GT(proven, 50u);
 }
 
 struct FewestCase {
