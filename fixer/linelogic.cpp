@@ -82,6 +82,21 @@ void LineLogic::Flip(std::size_t cell) {
   base_fresh_ = false;
 }
 
+void LineLogic::FlipSettled(std::span<const std::size_t> cells) {
+  for (const std::size_t cell : cells) {
+    picture_[cell] ^= 1u;
+    changed_[cell / width_] = 1;
+    changed_[height_ + cell % width_] = 1;
+  }
+  for (const std::size_t cell : cells) {
+    for (const std::size_t line : {cell / width_, height_ + cell % width_}) {
+      if (!changed_[line]) continue;
+      Settle(line);
+      changed_[line] = 0;
+    }
+  }
+}
+
 void LineLogic::Enqueue(std::size_t line) {
   if (queued_[line]) return;
   queued_[line] = 1;
@@ -320,13 +335,7 @@ std::size_t LineLogic::Try(std::span<const std::size_t> cells) {
   pending_ = true;
   pending_flips_.assign(cells.begin(), cells.end());
   pending_decided_ = decided;
-  for (const std::size_t cell : cells)
-    picture_[cell] ^= 1u;
-  for (std::size_t line = 0; line < width_ + height_; ++line) {
-    if (!changed_[line]) continue;
-    Settle(line);
-    changed_[line] = 0;
-  }
+  FlipSettled(cells);
   return decided;
 }
 
@@ -381,18 +390,7 @@ bool LineLogic::ProvenOpen(std::span<const std::size_t> cells) {
       // in the new picture only where it does not differ, so those that
       // differ go; the rest fits the new clues, so what line logic reaches
       // from it is at least what it reaches from nothing.
-      for (const std::size_t cell : cells) {
-        picture_[cell] ^= 1u;
-        changed_[cell / width_] = 1;
-        changed_[height_ + cell % width_] = 1;
-      }
-      for (const std::size_t cell : cells) {
-        for (const std::size_t line : {cell / width_, height_ + cell % width_}) {
-          if (!changed_[line]) continue;
-          Settle(line);
-          changed_[line] = 0;
-        }
-      }
+      FlipSettled(cells);
       std::vector<std::uint8_t>& known = point.known;
       bound_log_.clear();
       for (const std::uint32_t cell : differing_) {
@@ -414,18 +412,7 @@ bool LineLogic::ProvenOpen(std::span<const std::size_t> cells) {
       for (std::size_t k = bound_log_.size(); k-- > 0;)
         known[bound_log_[k]] = k < taken ? 1 : 0;
       work_ += bound_log_.size();
-      for (const std::size_t cell : cells) {
-        picture_[cell] ^= 1u;
-        changed_[cell / width_] = 1;
-        changed_[height_ + cell % width_] = 1;
-      }
-      for (const std::size_t cell : cells) {
-        for (const std::size_t line : {cell / width_, height_ + cell % width_}) {
-          if (!changed_[line]) continue;
-          Settle(line);
-          changed_[line] = 0;
-        }
-      }
+      FlipSettled(cells);
     }
     for (const std::uint32_t cell : differing_)
       differs_[cell] = 0;

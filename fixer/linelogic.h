@@ -86,6 +86,9 @@ class LineLogic {
   }
   // The line's clue and what the line solver gives for it from nothing.
   void Settle(std::size_t line);
+  // Flips the cells (all different) in the picture, without logging them,
+  // and settles each of their lines once; leaves changed_ clear.
+  void FlipSettled(std::span<const std::size_t> cells);
   void Enqueue(std::size_t line);
   // Solves the lines queued, and those they tell something, until none
   // gains a cell; `known` is marked as cells are decided. With `record`,
