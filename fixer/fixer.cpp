@@ -31,6 +31,7 @@
 #include <limits>
 #include <optional>
 #include <queue>
+#include <utility>
 
 #include "fixer/linelogic.h"
 #include "fixer/look.h"
@@ -89,11 +90,11 @@ class Fixer {
   bool Strict() const { return look_ && LookDistance() == 0; }
   // How far the picture now is from the input's look.
   std::size_t LookDistance() const;
-  // Flips a cell, keeping the list of changes: a cell flipped back is no
-  // longer a change.
-  void Toggle(std::size_t cell);
-  // Fills whole lines that line logic leaves open until it solves the
-  // picture; false only when the time ran out.
+  // Flips the cells (all different), keeping the list of changes: a cell
+  // flipped back is no longer a change.
+  void ToggleAll(std::span<const std::size_t> cells);
+  // Fills whole lines that line logic leaves open, black or white, until
+  // it solves the picture; false only when the time ran out.
   bool WholeLines();
   // Line logic on the picture with the cells flipped; the picture is left
   // as it was. Returns the cells decided. Counted.
@@ -157,6 +158,8 @@ class Fixer {
   std::vector<std::uint8_t> input_known_;
   // Work memory of KeepLookInTurn.
   std::vector<std::uint8_t> scratch_;
+  // Work memory of ToggleAll: the cells it flips, marked.
+  std::vector<std::uint8_t> toggled_;
 };
 
 Fixer::Fixer(std::size_t width, std::size_t height, std::span<const std::uint8_t> picture,
@@ -168,7 +171,8 @@ Fixer::Fixer(std::size_t width, std::size_t height, std::span<const std::uint8_t
       options_(options),
       logic_(width, height, picture),
       next_look_(options.work_between_looks),
-      look_(!options.fewest) {
+      look_(!options.fewest),
+      toggled_(width * height, 0) {
   for (std::uint8_t& cell : input_)
     cell = cell != 0;
 }
@@ -286,52 +290,101 @@ std::size_t Fixer::LookDistance() const {
   return CompareLook(width_, height_, input_, logic_.Picture()).Distance();
 }
 
-void Fixer::Toggle(std::size_t cell) {
-  logic_.Flip(cell);
-  const auto at = std::find(changes_.begin(), changes_.end(), cell);
-  if (at != changes_.end()) {
-    changes_.erase(at);
-  } else {
-    changes_.push_back(cell);
+void Fixer::ToggleAll(std::span<const std::size_t> cells) {
+  logic_.Flip(cells);
+  // A cell flipped back to the input's colour leaves the list; the others
+  // join it at its end.
+  for (const std::size_t cell : cells)
+    toggled_[cell] = 1;
+  std::erase_if(changes_, [&](std::size_t cell) { return toggled_[cell] != 0; });
+  for (const std::size_t cell : cells) {
+    toggled_[cell] = 0;
+    if (Changed(cell)) changes_.push_back(cell);
   }
 }
 
 bool Fixer::WholeLines() {
-  // Black lines, unless black cells must stay white: a full or an empty
-  // line is solved by its clue alone and, as the filling only adds (or only
-  // takes away) black cells, stays so; each round solves one more line.
-  const std::uint8_t colour = options_.keep == Keep::kWhite ? 0 : 1;
+  // Lines are made all of one colour: a full or an empty line is solved by
+  // its clue alone and, as the filling only adds (or only takes away) black
+  // cells, stays so; each line filled solves one more. The colour is the
+  // one most cells have, unless the options rule it out: emptying the
+  // lines of sparse line art costs its few black cells a line, filling
+  // them a whole line (on the 300 x 350 snowflake icon, 6860 changes and
+  // no lone cell against 14291 changes, 6912 of them lone cells).
+  std::uint8_t colour = options_.keep == Keep::kWhite ? 0 : 1;
+  if (options_.keep == Keep::kNeither) {
+    const std::size_t black = static_cast<std::size_t>(
+        std::count(logic_.Picture().begin(), logic_.Picture().end(), std::uint8_t{1}));
+    colour = black * 2 > cells_ ? 1 : 0;
+  }
+  // The open lines that take fewest changes are filled in batches of an
+  // eighth of the lines filled so far, each batch followed by a run of line
+  // logic, until it solves the picture; the last batch is then cut back by
+  // halves to the fewest of its lines that still solve it. A run after
+  // every line was a run of the whole picture a line: on 300 x 350 line
+  // art, more than the time the caller leaves. Lines that line logic
+  // solves after a batch are not filled, so the batches stay small enough
+  // to fill few more lines than one at a time would.
   const std::size_t lines = width_ + height_;
+  std::vector<std::pair<std::size_t, std::size_t>> open;  // cost, line
+  // The cells each line of the batch turned, in the order filled.
+  std::vector<std::vector<std::size_t>> batch;
+  std::size_t batch_size = 1;
+  std::size_t lines_filled = 0;
   for (;;) {
     ++tries_;
-    if (logic_.Run() == cells_) return true;
+    if (logic_.Run() == cells_) break;
     if (Expired()) return false;
-    // The line with an open cell that takes fewest changes.
+    open.clear();
     const std::vector<std::uint8_t>& picture = logic_.Picture();
-    std::size_t best = lines;
-    std::size_t best_cost = 0;
     for (std::size_t line = 0; line < lines; ++line) {
       const bool row = line < height_;
       const std::size_t length = row ? width_ : height_;
-      bool open = false;
+      bool any_open = false;
       std::size_t cost = 0;
       for (std::size_t i = 0; i < length; ++i) {
         const std::size_t cell = row ? line * width_ + i : i * width_ + (line - height_);
-        open = open || !logic_.Known(cell);
+        any_open = any_open || !logic_.Known(cell);
         cost += picture[cell] != colour;
       }
-      if (open && (best == lines || cost < best_cost)) {
-        best = line;
-        best_cost = cost;
-      }
+      if (any_open) open.emplace_back(cost, line);
     }
-    const bool row = best < height_;
-    const std::size_t length = row ? width_ : height_;
-    for (std::size_t i = 0; i < length; ++i) {
-      const std::size_t cell = row ? best * width_ + i : i * width_ + (best - height_);
-      if (logic_.Picture()[cell] != colour) Toggle(cell);
+    const std::size_t take = std::min(batch_size, open.size());
+    std::partial_sort(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(take), open.end());
+    batch.clear();
+    for (std::size_t k = 0; k < take; ++k) {
+      const std::size_t line = open[k].second;
+      const bool row = line < height_;
+      const std::size_t length = row ? width_ : height_;
+      std::vector<std::size_t>& turned = batch.emplace_back();
+      for (std::size_t i = 0; i < length; ++i) {
+        const std::size_t cell = row ? line * width_ + i : i * width_ + (line - height_);
+        if (logic_.Picture()[cell] != colour) turned.push_back(cell);
+      }
+      ToggleAll(turned);
+    }
+    lines_filled += take;
+    batch_size = 1 + lines_filled / 8;
+  }
+  // The batch's first `solved` lines solve the picture and its first
+  // `unsolved` do not (the run before the batch did not).
+  std::size_t solved = batch.size();
+  std::size_t unsolved = 0;
+  std::size_t filled = batch.size();
+  while (solved - unsolved > 1 && !Expired()) {
+    const std::size_t middle = unsolved + (solved - unsolved) / 2;
+    while (filled > middle)
+      ToggleAll(batch[--filled]);
+    ++tries_;
+    if (logic_.Run() == cells_) {
+      solved = middle;
+    } else {
+      unsolved = middle;
     }
   }
+  while (filled < solved)
+    ToggleAll(batch[filled++]);
+  return true;
 }
 
 std::size_t Fixer::Try(std::span<const std::size_t> cells) {
@@ -696,11 +749,9 @@ void Fixer::Polish() {
 }
 
 void Fixer::SetChanges(const std::vector<std::size_t>& cells) {
-  for (const std::size_t cell : changes_)
-    logic_.Flip(cell);
+  logic_.Flip(changes_);
   changes_ = cells;
-  for (const std::size_t cell : changes_)
-    logic_.Flip(cell);
+  logic_.Flip(changes_);
 }
 
 void Fixer::Restarts() {

@@ -82,6 +82,13 @@ void LineLogic::Flip(std::size_t cell) {
   base_fresh_ = false;
 }
 
+void LineLogic::Flip(std::span<const std::size_t> cells) {
+  for (const std::size_t cell : cells)
+    Log(cell);
+  FlipSettled(cells);
+  base_fresh_ = false;
+}
+
 void LineLogic::FlipSettled(std::span<const std::size_t> cells) {
   for (const std::size_t cell : cells) {
     picture_[cell] ^= 1u;

@@ -31,6 +31,10 @@ class LineLogic {
 
   // Flips a cell and works out its row's and its column's clues again.
   void Flip(std::size_t cell);
+  // Flips the cells (all different) and works out the clue of each of
+  // their lines once: a whole line flipped costs two line solves a cell
+  // less than flipping its cells one by one.
+  void Flip(std::span<const std::size_t> cells);
 
   // Line logic from nothing to its fixed point on the clues of the picture
   // as it is now: the number of cells it decides. Every cell it decides
