@@ -440,6 +440,19 @@ bool Fixer::Greedy(bool look) {
     input_gain_.assign(cells_, 0);
     input_known_.assign(cells_, 0);
   }
+  // Whether each cell's flip keeps the look, kept up to date: a flip
+  // changes the answer only within its 3 x 3 neighbourhood, and asking it of
+  // every cell at every step was most of the steps' own time on large line
+  // art.
+  std::vector<std::uint8_t> keeps;
+  if (look) {
+    keeps.resize(cells_);
+    for (std::size_t cell = 0; cell < cells_; ++cell)
+      keeps[cell] = KeepsLook(cell);
+  }
+  const auto candidate = [&](std::size_t cell) {
+    return Allowed(cell) && !Changed(cell) && (!look || keeps[cell] != 0);
+  };
   std::size_t decided = logic_.Run();
   ++tries_;
   for (std::uint64_t step = 0; decided < cells_; ++step) {
@@ -450,7 +463,7 @@ bool Fixer::Greedy(bool look) {
     std::fill(region.begin(), region.end(), 0);
     bool any = false;
     for (std::size_t cell = 0; cell < cells_; ++cell) {
-      if (!Allowed(cell) || Changed(cell) || (look && !KeepsLook(cell))) continue;
+      if (!candidate(cell)) continue;
       const std::size_t x = cell % width_;
       const std::size_t y = cell / width_;
       for (std::size_t ny = y > 0 ? y - 1 : 0; ny <= y + 1 && ny < height_ && !region[cell]; ++ny) {
@@ -465,7 +478,7 @@ bool Fixer::Greedy(bool look) {
     }
     if (!any) {
       for (std::size_t cell = 0; cell < cells_; ++cell)
-        region[cell] = Allowed(cell) && !Changed(cell) && (!look || KeepsLook(cell));
+        region[cell] = candidate(cell);
     }
     // A new candidate enters with a bound on its gain, cheap to work out:
     // only the candidates whose bound reaches the top are tried in full.
@@ -522,6 +535,14 @@ bool Fixer::Greedy(bool look) {
     const std::size_t flip = best->cell;
     changes_.push_back(flip);
     decided = logic_.Apply({&flip, 1});
+    if (look) {
+      const std::size_t x = flip % width_;
+      const std::size_t y = flip / width_;
+      for (std::size_t ny = y > 0 ? y - 1 : 0; ny <= y + 1 && ny < height_; ++ny) {
+        for (std::size_t nx = x > 0 ? x - 1 : 0; nx <= x + 1 && nx < width_; ++nx)
+          keeps[ny * width_ + nx] = KeepsLook(ny * width_ + nx);
+      }
+    }
   }
   if (!rank) return true;
   std::vector<std::pair<std::int64_t, std::size_t>> first_gains;

@@ -4,6 +4,7 @@
 // local test on the 8 neighbours of a cell.
 #include "fixer/look.h"
 
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -93,29 +94,24 @@ Look CompareLook(std::size_t width, std::size_t height, std::span<const std::uin
   return look;
 }
 
-bool KeepsTopology(std::size_t width, std::size_t height, std::span<const std::uint8_t> picture,
-                   std::size_t cell) {
-  // The 8 neighbours, around the cell in order; outside the picture white.
-  static constexpr int kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
-  static constexpr int kDy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
-  const auto x = static_cast<std::ptrdiff_t>(cell % width);
-  const auto y = static_cast<std::ptrdiff_t>(cell / width);
-  bool black[8];
-  for (int k = 0; k < 8; ++k) {
-    const std::ptrdiff_t nx = x + kDx[k];
-    const std::ptrdiff_t ny = y + kDy[k];
-    black[k] = nx >= 0 && ny >= 0 && nx < static_cast<std::ptrdiff_t>(width) &&
-               ny < static_cast<std::ptrdiff_t>(height) &&
-               picture[static_cast<std::size_t>(ny) * width + static_cast<std::size_t>(nx)] != 0;
-  }
-  // Groups of neighbours of one colour, connected within the neighbourhood:
-  // black ones by sides or corners, white ones by sides; for white, only
-  // the groups holding a side neighbour of the cell count.
-  const auto groups = [&](bool colour) {
+namespace {
+
+// The 8 neighbours of a cell, around it in order.
+constexpr int kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+constexpr int kDy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+
+// The local test on the neighbours' colours (bit k set: neighbour k black):
+// the groups of neighbours of one colour, connected within the
+// neighbourhood, black ones by sides or corners, white ones by sides; for
+// white, only the groups holding a side neighbour of the cell count. One
+// of each keeps both counts.
+bool KeepsTopologyOf(unsigned mask) {
+  const auto groups = [mask](bool colour) {
+    const auto black = [mask](int k) { return (mask >> k & 1u) != 0; };
     std::uint8_t seen = 0;
     int count = 0;
     for (int start = 0; start < 8; ++start) {
-      if (black[start] != colour || (seen >> start & 1)) continue;
+      if (black(start) != colour || (seen >> start & 1)) continue;
       std::uint8_t group = 0;
       int stack[8];
       int top = 0;
@@ -125,7 +121,7 @@ bool KeepsTopology(std::size_t width, std::size_t height, std::span<const std::u
         const int k = stack[--top];
         group |= static_cast<std::uint8_t>(1u << k);
         for (int j = 0; j < 8; ++j) {
-          if (black[j] != colour || (seen >> j & 1)) continue;
+          if (black(j) != colour || (seen >> j & 1)) continue;
           const int dx = std::abs(kDx[j] - kDx[k]);
           const int dy = std::abs(kDy[j] - kDy[k]);
           const bool touching = colour ? dx <= 1 && dy <= 1 : dx + dy == 1;
@@ -140,6 +136,36 @@ bool KeepsTopology(std::size_t width, std::size_t height, std::span<const std::u
     return count;
   };
   return groups(true) == 1 && groups(false) == 1;
+}
+
+}  // namespace
+
+bool KeepsTopology(std::size_t width, std::size_t height, std::span<const std::uint8_t> picture,
+                   std::size_t cell) {
+  // The test depends on the 8 neighbours' colours alone, so it is worked
+  // out once for each of their 256 patterns: the look-keeping greedy steps
+  // ask it of every candidate at every step, and on 300 x 350 line art
+  // working it out each time was a third of the fixer's time.
+  static const std::array<bool, 256> table = [] {
+    std::array<bool, 256> keeps{};
+    for (unsigned mask = 0; mask < 256; ++mask)
+      keeps[mask] = KeepsTopologyOf(mask);
+    return keeps;
+  }();
+  // Outside the picture white.
+  const auto x = static_cast<std::ptrdiff_t>(cell % width);
+  const auto y = static_cast<std::ptrdiff_t>(cell / width);
+  unsigned mask = 0;
+  for (int k = 0; k < 8; ++k) {
+    const std::ptrdiff_t nx = x + kDx[k];
+    const std::ptrdiff_t ny = y + kDy[k];
+    const bool black =
+        nx >= 0 && ny >= 0 && nx < static_cast<std::ptrdiff_t>(width) &&
+        ny < static_cast<std::ptrdiff_t>(height) &&
+        picture[static_cast<std::size_t>(ny) * width + static_cast<std::size_t>(nx)] != 0;
+    mask |= static_cast<unsigned>(black) << k;
+  }
+  return table[mask];
 }
 
 bool NextToInk(std::size_t width, std::size_t height, std::span<const std::uint8_t> picture,
