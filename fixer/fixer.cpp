@@ -94,8 +94,12 @@ class Fixer {
   // flipped back is no longer a change.
   void ToggleAll(std::span<const std::size_t> cells);
   // Fills whole lines that line logic leaves open, black or white, until
-  // it solves the picture; false only when the time ran out.
+  // it solves the picture; false only when the time ran out. Both ways
+  // when the options allow both, the fix nearer the look kept.
   bool WholeLines();
+  // Fills whole lines with the colour until line logic solves the picture;
+  // false only when the time ran out.
+  bool FillLines(std::uint8_t colour);
   // Line logic on the picture with the cells flipped; the picture is left
   // as it was. Returns the cells decided. Counted.
   std::size_t Try(std::span<const std::size_t> cells);
@@ -306,17 +310,32 @@ void Fixer::ToggleAll(std::span<const std::size_t> cells) {
 bool Fixer::WholeLines() {
   // Lines are made all of one colour: a full or an empty line is solved by
   // its clue alone and, as the filling only adds (or only takes away) black
-  // cells, stays so; each line filled solves one more. The colour is the
-  // one most cells have, unless the options rule it out: emptying the
-  // lines of sparse line art costs its few black cells a line, filling
-  // them a whole line (on the 300 x 350 snowflake icon, 6860 changes and
-  // no lone cell against 14291 changes, 6912 of them lone cells).
-  std::uint8_t colour = options_.keep == Keep::kWhite ? 0 : 1;
-  if (options_.keep == Keep::kNeither) {
-    const std::size_t black = static_cast<std::size_t>(
-        std::count(logic_.Picture().begin(), logic_.Picture().end(), std::uint8_t{1}));
-    colour = black * 2 > cells_ ? 1 : 0;
+  // cells, stays so; each line filled solves one more. Which colour costs
+  // less depends on the drawing: emptying the lines of sparse line art
+  // costs its few black cells a line, filling them a whole line (on the
+  // 300 x 350 snowflake icon, 6860 changes and no lone cell against 14291
+  // changes, 6912 of them lone cells), while a dense knot of strokes costs
+  // less filled. Unless the options rule one out, both are filled, the
+  // colour most cells have first, and the fix nearer the look kept (then
+  // the one with fewer changes).
+  if (options_.keep != Keep::kNeither) return FillLines(options_.keep == Keep::kWhite ? 0 : 1);
+  const std::size_t black = static_cast<std::size_t>(
+      std::count(logic_.Picture().begin(), logic_.Picture().end(), std::uint8_t{1}));
+  const std::uint8_t first = black * 2 > cells_ ? 1 : 0;
+  const std::vector<std::size_t> start = changes_;
+  if (!FillLines(first)) return false;
+  const std::vector<std::size_t> filled = changes_;
+  const std::size_t filled_distance = look_ ? LookDistance() : 0;
+  SetChanges(start);
+  if (FillLines(static_cast<std::uint8_t>(first ^ 1u)) &&
+      Better(look_ ? LookDistance() : 0, changes_.size(), filled_distance, filled.size())) {
+    return true;
   }
+  SetChanges(filled);
+  return true;
+}
+
+bool Fixer::FillLines(std::uint8_t colour) {
   // The open lines that take fewest changes are filled in batches of an
   // eighth of the lines filled so far, each batch followed by a run of line
   // logic, until it solves the picture; the last batch is then cut back by
