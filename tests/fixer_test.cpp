@@ -476,5 +476,25 @@ TEST(Fixer, AFixAlwaysComesWithEveryKeepRule) {
   }
 }
 
+TEST(Fixer, WholeLinesTakeTheCheaperColour) {
+  // Hurried before the first flip, the fix is whole lines: emptied on a
+  // sparse picture, filled on a dense one, where the other colour would
+  // cost most of each line.
+  for (const unsigned black_in_8 : {2u, 5u}) {
+    const Picture picture = Noise(40, 40, black_in_8, 5);
+    ASSERT_FALSE(LineSolvable(picture, 40, 40)) << black_in_8;
+    Options options;
+    options.fewest = true;
+    options.hurry = [] { return true; };
+    options.work_between_looks = 1;
+    const Result result = Fix(40, 40, picture, options);
+    ExpectAFix(picture, 40, 40, Keep::kNeither, result,
+               "black in 8: " + std::to_string(black_in_8));
+    EXPECT_TRUE(result.hurried);
+    for (const Change& change : result.changes)
+      EXPECT_EQ(change.black, black_in_8 > 4) << black_in_8 << " cell " << change.cell;
+  }
+}
+
 }  // namespace
 }  // namespace nuvrel::fixer
