@@ -345,6 +345,10 @@ bool Fixer::FillLines(std::uint8_t colour) {
   // solves after a batch are not filled, so the batches stay small enough
   // to fill few more lines than one at a time would.
   const std::size_t lines = width_ + height_;
+  const auto length_of = [&](std::size_t line) { return line < height_ ? width_ : height_; };
+  const auto cell_of = [&](std::size_t line, std::size_t i) {
+    return line < height_ ? line * width_ + i : i * width_ + (line - height_);
+  };
   std::vector<std::pair<std::size_t, std::size_t>> open;  // cost, line
   // The cells each line of the batch turned, in the order filled.
   std::vector<std::vector<std::size_t>> batch;
@@ -357,12 +361,10 @@ bool Fixer::FillLines(std::uint8_t colour) {
     open.clear();
     const std::vector<std::uint8_t>& picture = logic_.Picture();
     for (std::size_t line = 0; line < lines; ++line) {
-      const bool row = line < height_;
-      const std::size_t length = row ? width_ : height_;
       bool any_open = false;
       std::size_t cost = 0;
-      for (std::size_t i = 0; i < length; ++i) {
-        const std::size_t cell = row ? line * width_ + i : i * width_ + (line - height_);
+      for (std::size_t i = 0; i < length_of(line); ++i) {
+        const std::size_t cell = cell_of(line, i);
         any_open = any_open || !logic_.Known(cell);
         cost += picture[cell] != colour;
       }
@@ -373,11 +375,9 @@ bool Fixer::FillLines(std::uint8_t colour) {
     batch.clear();
     for (std::size_t k = 0; k < take; ++k) {
       const std::size_t line = open[k].second;
-      const bool row = line < height_;
-      const std::size_t length = row ? width_ : height_;
       std::vector<std::size_t>& turned = batch.emplace_back();
-      for (std::size_t i = 0; i < length; ++i) {
-        const std::size_t cell = row ? line * width_ + i : i * width_ + (line - height_);
+      for (std::size_t i = 0; i < length_of(line); ++i) {
+        const std::size_t cell = cell_of(line, i);
         if (logic_.Picture()[cell] != colour) turned.push_back(cell);
       }
       ToggleAll(turned);
