@@ -350,8 +350,25 @@ bool Fixer::FillLines(std::uint8_t colour) {
     return line < height_ ? line * width_ + i : i * width_ + (line - height_);
   };
   std::vector<std::pair<std::size_t, std::size_t>> open;  // cost, line
-  // The cells each line of the batch turned, in the order filled.
-  std::vector<std::vector<std::size_t>> batch;
+  // The cells the batch's lines turn, line after line, and where each
+  // line's cells end; a cell where two of them cross goes with the first.
+  std::vector<std::size_t> turned;
+  std::vector<std::size_t> ends;
+  std::vector<std::uint8_t> in_batch(lines, 0);
+  // The batch's lines filled now: its first `filled`.
+  std::size_t filled = 0;
+  // Fills the batch's first `count` lines and leaves the others as they
+  // were before it, flipping the cells between at once, so that a line
+  // crossing many of them has its clue worked out once.
+  const auto fill_first = [&](std::size_t count) {
+    const std::size_t from = std::min(count, filled);
+    const std::size_t to = std::max(count, filled);
+    filled = count;
+    const std::size_t begin = from == 0 ? 0 : ends[from - 1];
+    const std::size_t end = to == 0 ? 0 : ends[to - 1];
+    if (begin == end) return;
+    ToggleAll(std::span<const std::size_t>(turned).subspan(begin, end - begin));
+  };
   std::size_t batch_size = 1;
   std::size_t lines_filled = 0;
   for (;;) {
@@ -372,28 +389,32 @@ bool Fixer::FillLines(std::uint8_t colour) {
     }
     const std::size_t take = std::min(batch_size, open.size());
     std::partial_sort(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(take), open.end());
-    batch.clear();
+    turned.clear();
+    ends.clear();
     for (std::size_t k = 0; k < take; ++k) {
       const std::size_t line = open[k].second;
-      std::vector<std::size_t>& turned = batch.emplace_back();
       for (std::size_t i = 0; i < length_of(line); ++i) {
-        const std::size_t cell = cell_of(line, i);
-        if (logic_.Picture()[cell] != colour) turned.push_back(cell);
+        const std::size_t crossing = line < height_ ? height_ + i : i;
+        if (picture[cell_of(line, i)] != colour && !in_batch[crossing])
+          turned.push_back(cell_of(line, i));
       }
-      ToggleAll(turned);
+      ends.push_back(turned.size());
+      in_batch[line] = 1;
     }
+    for (std::size_t k = 0; k < take; ++k)
+      in_batch[open[k].second] = 0;
+    filled = 0;
+    fill_first(take);
     lines_filled += take;
     batch_size = 1 + lines_filled / 8;
   }
   // The batch's first `solved` lines solve the picture and its first
   // `unsolved` do not (the run before the batch did not).
-  std::size_t solved = batch.size();
+  std::size_t solved = ends.size();
   std::size_t unsolved = 0;
-  std::size_t filled = batch.size();
   while (solved - unsolved > 1 && !Expired()) {
     const std::size_t middle = unsolved + (solved - unsolved) / 2;
-    while (filled > middle)
-      ToggleAll(batch[--filled]);
+    fill_first(middle);
     ++tries_;
     if (logic_.Run() == cells_) {
       solved = middle;
@@ -401,8 +422,7 @@ bool Fixer::FillLines(std::uint8_t colour) {
       unsolved = middle;
     }
   }
-  while (filled < solved)
-    ToggleAll(batch[filled++]);
+  fill_first(solved);
   return true;
 }
 
